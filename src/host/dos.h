@@ -1,0 +1,136 @@
+// DOS services as the installer sees them: drives, directories, files,
+// directory searches, attributes, free space, the environment, memory,
+// standard output and the command interpreter. The host layer provides them
+// on Linux; nothing above this header knows that.
+//
+// Conventions, as in DOS and its C runtime:
+// - paths are CP866 DOS paths ("C:\KOVRA\PATHS.DBF", "\ins_info.$$$",
+//   "paths.dbf"); a path without a drive is on the current drive, a path
+//   without a leading backslash is relative to that drive's current directory;
+// - drive numbers count A as 0, except dos_getdiskfree (A = 1, 0 = current);
+// - a failing call returns -1 (or a null pointer) and leaves the DOS error
+//   number in dos_errno (numbering of system_error_texts: 2 file not found,
+//   3 path not found, 4 too many open files, 5 access denied, 8 not enough
+//   memory, 15 invalid drive, 18 no more files, 35 file exists, ...);
+// - disk errors never prompt: a drive without a medium fails the call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// ---- error number ---------------------------------------------------------
+extern int dos_errno;
+
+enum DosError {
+    DOS_EZERO = 0, DOS_EINVFNC = 1, DOS_ENOFILE = 2, DOS_ENOPATH = 3,
+    DOS_EMFILE = 4, DOS_EACCES = 5, DOS_EBADF = 6, DOS_ENOMEM = 8,
+    DOS_EINVDAT = 13, DOS_EINVDRV = 15, DOS_ECURDIR = 16, DOS_ENOTSAM = 17,
+    DOS_ENMFILE = 18, DOS_EINVAL = 19, DOS_E2BIG = 20, DOS_ENOEXEC = 21,
+    DOS_EXDEV = 22, DOS_EEXIST = 35,
+};
+
+// ---- drives and directories ----------------------------------------------
+int dos_getdisk();                  // current drive, 0 = A
+// Makes drive d current when it exists (a drive without a medium exists);
+// returns the number of possible drives (26) like DOS. Check dos_getdisk().
+int dos_setdisk(int d);
+bool dos_drive_exists(int d);       // mapped at all
+bool dos_drive_ready(int d);        // mapped and holding a medium
+int dos_chdir(const char* path);    // 0 or -1; "D:\X" changes D:'s directory
+// Current directory of drive d (0 = current drive, 1 = A), without the drive
+// and without the leading backslash ("" at the root), like DOS getcurdir.
+int dos_getcurdir(int drive, char* dir, std::size_t size);
+// Full current directory "C:\KOVRA" (like getcwd); returns dir or nullptr.
+char* dos_getcwd(char* dir, std::size_t size);
+int dos_mkdir(const char* path);    // 0 or -1
+int dos_rmdir(const char* path);    // 0 or -1
+int dos_unlink(const char* path);   // 0 or -1
+int dos_rename(const char* from, const char* to);  // 0 or -1
+
+// ---- files ----------------------------------------------------------------
+// Opens a file with C stdio modes ("r", "w", "a", "r+", "w+", "a+", with "b"
+// or "t"; text is the default). Text mode writes "\n" as CR LF and reads
+// CR LF as "\n", as DOS's C runtime does. The stream is an ordinary FILE*:
+// fread, fwrite, fprintf, fgetc, fseek, ftell, fclose all work on it.
+// Files the installer creates get upper-case 8.3 names.
+std::FILE* dos_fopen(const char* path, const char* mode);
+// Size of an existing file, or -1.
+long dos_filesize(const char* path);
+
+// ---- directory search -----------------------------------------------------
+enum DosAttribute : unsigned {
+    FA_NORMAL = 0x00, FA_RDONLY = 0x01, FA_HIDDEN = 0x02, FA_SYSTEM = 0x04,
+    FA_LABEL = 0x08, FA_DIREC = 0x10, FA_ARCH = 0x20,
+};
+
+// Like DOS's find first / find next: a pattern with DOS wildcards ("*.###",
+// "stand55*.dbf", "*.*" also matching names without an extension) in a
+// directory, and an attribute mask: normal, read-only and archive entries are
+// always found; hidden, system and directory entries only when their bit is
+// in the mask. "." and ".." are listed in subdirectories, as on DOS.
+struct DosFind {
+    char name[13];          // 8.3 name, upper case
+    std::uint8_t attrib;
+    std::uint16_t time;     // DOS packed time
+    std::uint16_t date;     // DOS packed date
+    std::uint32_t size;
+    int handle_;            // host-side state; do not touch
+};
+int dos_findfirst(const char* pattern, DosFind* found, unsigned attrib);  // 0 or -1
+int dos_findnext(DosFind* found);  // 0 or -1 (18 when there are no more)
+// Releases the search state early (the search also ends by itself when
+// dos_findnext fails). Safe to call twice.
+void dos_findclose(DosFind* found);
+
+// ---- attributes -----------------------------------------------------------
+int dos_getfileattr(const char* path, unsigned* attrib);  // 0 or -1
+int dos_setfileattr(const char* path, unsigned attrib);   // 0 or -1
+
+// ---- free space -----------------------------------------------------------
+struct DosDiskFree {
+    unsigned avail_clusters;
+    unsigned total_clusters;
+    unsigned bytes_per_sector;
+    unsigned sectors_per_cluster;
+};
+// drive: 0 the current drive, 1 = A. Never more than 65535 clusters of at most
+// 32 KiB each, so 32-bit products cannot overflow. 0 or -1.
+int dos_getdiskfree(unsigned drive, DosDiskFree* info);
+
+// ---- environment ----------------------------------------------------------
+// The DOS environment block (not the host process's).
+const char* dos_getenv(const char* name);  // nullptr when absent
+int dos_putenv(const char* entry);         // "NAME=VALUE"; "NAME=" removes; 0 or -1
+
+// ---- memory ---------------------------------------------------------------
+// Free memory is the layer's own figure (large unless --memory says less).
+unsigned long dos_coreleft();
+void* dos_malloc(std::size_t size);   // nullptr (and dos_errno 8) when short
+void* dos_calloc(std::size_t count, std::size_t size);
+void dos_free(void* block);
+
+// ---- standard output ------------------------------------------------------
+// The program's standard output. Before it is reopened it reaches the
+// terminal (converted to UTF-8; held back while the screen is in use and
+// shown when the terminal is restored); afterwards it is the reopened file,
+// holding CP866 bytes.
+std::FILE* dos_stdout();
+int dos_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Reopens standard output on a file with a stdio mode ("wt+"); 0 or -1. On
+// failure standard output stays as it was.
+int dos_reopen_stdout(const char* path, const char* mode);
+// Closes standard output (after a reopen, the file); later writes go nowhere.
+void dos_close_stdout();
+// Closes every file opened with dos_fopen except standard output.
+void dos_close_all_files();
+
+// ---- the command interpreter ----------------------------------------------
+// Runs one DOS command line as the interpreter's child would and returns its
+// result (0 success). Understands "<", "<<" (taken as "<") and ">"; COPY is
+// built in; any other command names a program on a DOS drive.
+int dos_system(const char* command_line);
+
+// ---- the end of the program -----------------------------------------------
+// Restores the terminal, flushes standard output and ends the program.
+[[noreturn]] void dos_exit(int status);

@@ -1,0 +1,30 @@
+// What the parts of the host layer ask of each other (file system side in
+// src/host/fs, terminal side in src/host/term, environment and memory here).
+#pragma once
+
+#include <string>
+
+// ---- file system side (src/host/fs) ----
+void host_fs_reset();                       // no drives, current drive A:
+// Adds a medium to drive letter (A-Z); an empty dir makes a drive without a
+// medium. false with a one-line message when dir is not a directory.
+bool host_add_medium(char letter, const std::string& dir, std::string& error);
+void host_set_free_kb(char letter, unsigned long kb);
+// The DOS path of a host directory that lies in a mapped drive ("A:\INST"),
+// or "" when it lies in none.
+std::string host_dos_path_of(const std::string& host_dir);
+// Resolves a DOS path to a host path inside its drive; 0 or a DOS error
+// number. for_create: the last component may be missing (its host name is
+// then the upper-cased 8.3 form).
+int host_resolve(const char* dos_path, std::string& host_path, bool for_create);
+// Maps the last errno onto a DOS error number and stores it in dos_errno.
+int host_set_dos_errno_from_errno();
+
+// ---- environment and memory (src/host) ----
+void host_env_reset();
+bool host_env_set(const std::string& entry);   // "NAME=VALUE"
+void host_memory_reset(long kb);               // -1: the large default
+
+// ---- terminal side (src/host/term) ----
+// Where the program's messages go before the log is opened: the terminal.
+void host_stdout_reset();
