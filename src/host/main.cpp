@@ -1,0 +1,23 @@
+// The program: host options first, then the DOS program with its arguments.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/dos.h"
+#include "host/host.h"
+#include "run/run_context.h"
+
+int main(int argc, char** argv) {
+    HostOptions options;
+    std::string error;
+    if (!parse_host_options(argc, argv, options, error) || !host_configure(options, error)) {
+        std::fprintf(stderr, "start: %s\n", error.c_str());
+        return exit_usage;
+    }
+    std::string program = host_program_path();
+    std::vector<char*> dos_argv;
+    dos_argv.push_back(program.data());
+    for (auto& a : options.dos_args) dos_argv.push_back(a.data());
+    dos_argv.push_back(nullptr);
+    dos_exit(installer_main(static_cast<int>(dos_argv.size()) - 1, dos_argv.data()));
+}

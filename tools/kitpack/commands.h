@@ -1,0 +1,6 @@
+// kitpack's subcommands, one family per file.
+#pragma once
+
+int kitpack_description(int argc, char** argv);  // pack / unpack / check of descriptions and scen.set
+int kitpack_dbf(int argc, char** argv);          // kitpack dbf FILE
+int kitpack_versions(int argc, char** argv);     // kitpack versions DIR

@@ -1,0 +1,22 @@
+// kitpack: makes and reads the files of a kit.
+#include <cstdio>
+#include <cstring>
+
+#include "kitpack/commands.h"
+
+static int usage() {
+    std::fprintf(stderr,
+                 "usage: kitpack pack TEXT FILE | unpack FILE TEXT | check FILE\n"
+                 "       kitpack dbf FILE | versions DIR\n");
+    return 2;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    const char* cmd = argv[1];
+    if (!std::strcmp(cmd, "dbf")) return kitpack_dbf(argc - 1, argv + 1);
+    if (!std::strcmp(cmd, "versions")) return kitpack_versions(argc - 1, argv + 1);
+    if (!std::strcmp(cmd, "pack") || !std::strcmp(cmd, "unpack") || !std::strcmp(cmd, "check"))
+        return kitpack_description(argc - 1, argv + 1);
+    return usage();
+}
