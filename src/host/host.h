@@ -16,6 +16,7 @@ struct HostOptions {
     // an empty DIR makes a drive without a medium.
     std::vector<std::pair<char, std::string>> drives;
     std::vector<std::pair<char, unsigned long>> free_kb;   // --freesize L:=KB
+    std::vector<char> readonly_drives;                     // --readonly L: write-protected media
     std::vector<std::string> environment;                  // --env NAME=VALUE
     long memory_kb = -1;                                   // --memory KB
     ScreenMode screen = ScreenMode::terminal;              // --screen

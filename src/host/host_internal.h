@@ -10,6 +10,9 @@ void host_fs_reset();                       // no drives, current drive A:
 // medium. false with a one-line message when dir is not a directory.
 bool host_add_medium(char letter, const std::string& dir, std::string& error);
 void host_set_free_kb(char letter, unsigned long kb);
+// Write-protects every medium of a drive: writes, creations, deletions and
+// renames there fail with access denied (5), as on a protected diskette.
+void host_set_readonly(char letter);
 // The DOS path of a host directory that lies in a mapped drive ("A:\INST"),
 // or "" when it lies in none.
 std::string host_dos_path_of(const std::string& host_dir);

@@ -35,6 +35,7 @@ int dos_system(const char*) { return 1; }
 void host_fs_reset() {}
 bool host_add_medium(char, const std::string&, std::string&) { return true; }
 void host_set_free_kb(char, unsigned long) {}
+void host_set_readonly(char) {}
 std::string host_dos_path_of(const std::string&) { return ""; }
 int host_resolve(const char*, std::string&, bool) { return 2; }
 int host_set_dos_errno_from_errno() { return 0; }
