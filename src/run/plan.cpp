@@ -1,0 +1,70 @@
+// The installation plan: the target dialog, the log, and the checks of the
+// distribution diskette.
+#include "run/plan.h"
+
+#include <cstdio>
+
+#include "host/cp866.h"
+#include "host/dos.h"
+#include "run/run_context.h"
+#include "ui/dialogs.h"
+#include "ui/error_dialog.h"
+#include "ui/title_screen.h"
+
+namespace {
+
+constexpr int entry_slots = sizeof run_context.description.entry_names /
+                            sizeof run_context.description.entry_names[0];
+constexpr int disk1_slots = sizeof run_context.description.disk1_files /
+                            sizeof run_context.description.disk1_files[0];
+
+char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equal_ignoring_ascii_case(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (upper_ascii(*a) != upper_ascii(*b)) return false;
+    return *a == *b;
+}
+
+// A plain file (not a directory) of that name in the current directory.
+bool file_in_current_directory(const char* name) {
+    unsigned attrib = 0;
+    return dos_getfileattr(name, &attrib) == 0 && (attrib & FA_DIREC) == 0;
+}
+
+// Entry 0 names the installation directory; the dialog edits it, and every
+// later entry that named the same directory follows the change.
+void choose_target() {
+    auto& names = run_context.description.entry_names;
+    char original[sizeof names[0]];
+    std::snprintf(original, sizeof original, "%s", names[0]);
+    target_dialog(names[0]);
+    std::snprintf(run_context.target_dir, sizeof run_context.target_dir, "%s", names[0]);
+    for (int i = 1; i < entry_slots && names[i][0] != 0; ++i)
+        if (equal_ignoring_ascii_case(names[i], original))
+            std::snprintf(names[i], sizeof names[i], "%s", names[0]);
+}
+
+}  // namespace
+
+void run_installation_plan() {
+    choose_target();
+    open_install_log();
+}
+
+int check_disk1_files() {
+    dos_setdisk(run_context.source_drive);
+    // An empty source directory is the root of the drive.
+    const char* dir = run_context.source_dir[0] ? run_context.source_dir : "\\";
+    dos_chdir(dir);
+    show_status("   Проверка дисков   "_cp);
+    const auto& files = run_context.description.disk1_files;
+    for (int i = 0; i < disk1_slots && files[i][0] != 0; ++i) {
+        if (!file_in_current_directory(files[i])) {
+            std::snprintf(error_context, sizeof error_context, "Не найден файл %c:\\%.13s"_cp,
+                          run_context.source_letter, files[i]);
+            return 0;
+        }
+    }
+    return 0x2000;
+}

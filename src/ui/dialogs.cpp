@@ -1,0 +1,187 @@
+// The installation dialogs: where to install (with the network questions)
+// and whether and where to save the previous version. Both are step forms in
+// the dialog panel of the screen frame: Enter goes forward, Esc or F10 back,
+// and back from the first step ends the run.
+#include "ui/dialogs.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/bios.h"
+#include "host/cp866.h"
+#include "host/dos.h"
+#include "run/run_context.h"
+#include "ui/line_input.h"
+#include "ui/pick_list.h"
+#include "ui/title_screen.h"
+#include "ui/window.h"
+
+int save_requested = 0;
+char save_letter = 'C';
+int save_drive = 0;
+
+namespace {
+
+// 50 typed characters, the backslash validate_path may add, the terminator.
+constexpr int path_max = 50;
+constexpr std::size_t path_buffer_size = path_max + 2;
+
+constexpr int field_col = 28;
+constexpr int field_cells = 15;
+constexpr const char* field_blanks = "               ";  // 15
+
+const char* const yes_text = " Да "_cp;
+const char* const no_text = " Нет "_cp;
+
+int drive_number_of(char letter) {
+    char upper = letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+    return upper - 'A';
+}
+
+// The double-line panel at window rows 12 to 20, columns 4 to 46, with its
+// shadow and cyan interior; drive C: is made current for the path checks.
+void draw_panel() {
+    win_hline(12, 4, 42, BOX_DOUBLE, 0x13);
+    win_hline(20, 4, 42, BOX_DOUBLE, 0x13);
+    win_vline(12, 4, 9, BOX_DOUBLE, 0x13);
+    win_vline(12, 46, 9, BOX_DOUBLE, 0x13);
+    win_vline(13, 47, 8, BOX_NONE, 0x07);
+    cursor_goto(21, 7);
+    paint_attr(0x03, 41);
+    win_fill(13, 5, 19, 45, ' ', 0x37);
+    dos_setdisk(2);
+}
+
+void show_key_legend() {
+    screen_print(24, 0, 0x4F,
+                 "Enter.Выбор                                                            F10.Выход"_cp);
+    screen_print(24, 0, 0x4E, "Enter");
+    screen_print(24, 71, 0x4E, "F10");
+}
+
+// Edits the path field at window row `row`; the field is repainted in the
+// answer colour afterwards.
+std::uint16_t edit_path_field(int row, char* path, char* letter, int* drive) {
+    win_print(row, field_col, 0x70, field_blanks);
+    win_goto(row, field_col);
+    win_text_attr(0x70);
+    win_goto(row, field_col);
+    std::uint16_t key = edit_line(path, path_max);
+    *letter = path[0];
+    *drive = drive_number_of(path[0]);
+    win_goto(row, field_col);
+    paint_attr(0x34, field_cells);
+    return key;
+}
+
+// The yes/no pick list under row 16; answer is set to 1 for yes, 0 for no.
+// A "no" blanks row 18, where the follow-up question stands.
+std::uint16_t ask_yes_no(int* answer) {
+    const char* const items[] = {yes_text, no_text, nullptr};
+    int index = pick_list(17, 29, 18, 44, BOX_NONE, 0x03, 0x31, 0x70, items, *answer == 1 ? 0 : 1);
+    if (index == 0) {
+        *answer = 1;
+        win_print(16, 28, 0x34, yes_text);
+        win_print(16, 35, 0x31, no_text);
+        return KEY_ENTER;
+    }
+    if (index == 1) {
+        *answer = 0;
+        win_print(16, 28, 0x31, yes_text);
+        win_print(16, 35, 0x34, no_text);
+        win_print(18, 7, 0x33, "                                     ");  // 37
+        return KEY_ENTER;
+    }
+    if (index == pick_tab) return KEY_TAB;
+    return KEY_ESC;
+}
+
+// The path text "%c:%s" cut to 50 characters.
+void make_path_text(char* path, const char* directory) {
+    std::snprintf(path, path_max + 1, "%c:%s", run_context.target_letter, directory);
+}
+
+// The directory part (without "X:") of a path text, or an empty text when
+// the path was emptied by Esc.
+void copy_directory(char* directory, std::size_t size, const char* path) {
+    const char* rest = std::strlen(path) >= 2 ? path + 2 : "";
+    std::snprintf(directory, size, "%s", rest);
+}
+
+bool is_back(std::uint16_t key) { return key == KEY_ESC || key == KEY_F10; }
+
+}  // namespace
+
+void target_dialog(char* directory) {
+    char path[path_buffer_size];
+    draw_panel();
+    make_path_text(path, directory);
+    win_print(14, 7, 0x3E, "Куда устанавливать : "_cp);
+    win_print(16, 7, 0x3E, "Сетевая версия ? "_cp);
+    win_print(16, 28, 0x31, yes_text);
+    win_print(16, 35, 0x31, no_text);
+    show_key_legend();
+
+    int step = 1;
+    for (;;) {
+        std::uint16_t key = KEY_TAB;
+        if (step == 1) {
+            int drive = 0;
+            key = edit_path_field(14, path, &run_context.target_letter, &drive);
+            run_context.target_drive = static_cast<std::int16_t>(drive);
+        } else if (step == 2) {
+            int network = run_context.network_version;
+            key = ask_yes_no(&network);
+            run_context.network_version = static_cast<std::int16_t>(network);
+        } else {
+            int server = run_context.server_install;
+            key = server_choice(&server);
+            run_context.server_install = static_cast<std::int16_t>(server);
+        }
+
+        if (is_back(key)) {
+            if (--step < 1) abort_run();
+        } else if (key == KEY_ENTER) {
+            if (step == 1 && validate_path(path) != 0) continue;
+            ++step;
+            int last_step = run_context.network_version == 1 ? 3 : 2;
+            if (step > last_step) break;
+        }
+    }
+    print_footer_line();
+    // The directory buffer holds at least 60 bytes; the path part is at most 49.
+    copy_directory(directory, 60, path);
+}
+
+void save_dialog(char* directory) {
+    char path[path_buffer_size];
+    draw_panel();
+    make_path_text(path, directory);
+    win_print(14, 7, 0x3E, "Сохранять предыдущую версию ? "_cp);
+    win_print(16, 28, 0x31, yes_text);
+    win_print(16, 35, 0x31, no_text);
+    show_key_legend();
+
+    int step = 1;
+    for (;;) {
+        std::uint16_t key = KEY_TAB;
+        if (step == 1) {
+            key = ask_yes_no(&save_requested);
+        } else {
+            win_print(18, 7, 0x3E, "Где сохранять : "_cp);
+            key = edit_path_field(18, path, &save_letter, &save_drive);
+        }
+
+        if (is_back(key)) {
+            if (--step < 1) abort_run();
+        } else if (key == KEY_ENTER) {
+            if (step == 2 && validate_path(path) != 0) continue;
+            ++step;
+            int last_step = save_requested == 1 ? 2 : 1;
+            if (step > last_step) break;
+        }
+    }
+    print_footer_line();
+    // The caller's buffer holds 150 bytes.
+    copy_directory(directory, 150, path);
+}

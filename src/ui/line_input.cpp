@@ -1,0 +1,115 @@
+// Line input: the one-line editor of the path fields, the small message
+// window of a refused path and the sound of a refused key.
+#include "ui/line_input.h"
+
+#include <cstring>
+
+#include "host/bios.h"
+#include "ui/window.h"
+
+namespace {
+
+constexpr int field_cells = 15;
+// Typing stops here whatever max says: the callers' buffers hold 50
+// characters, the backslash validate_path may add, and the terminator.
+constexpr int text_limit = 50;
+
+// Draws the visible part of the text and puts the cursor on the field.
+void draw_field(const char* text, int cursor, int origin_row, int origin_col) {
+    win_goto(origin_row, origin_col);
+    int first = cursor <= field_cells - 1 ? 0 : cursor - (field_cells - 1);
+    int length = static_cast<int>(std::strlen(text));
+    int written = 0;
+    for (int i = first; i < length && written < field_cells; ++i, ++written)
+        win_put_tty(static_cast<unsigned char>(text[i]));
+    // One blank after a short text wipes a character just deleted.
+    if (written < field_cells) win_put_tty(' ');
+    int column = cursor < field_cells - 1 ? cursor : field_cells - 1;
+    win_goto(origin_row, origin_col + column);
+}
+
+}  // namespace
+
+std::uint16_t edit_line(char* text, int max) {
+    if (!win_any_open()) return 4;
+    int origin_row = 0, origin_col = 0;
+    win_cursor_get(&origin_row, &origin_col);
+    cursor_show();
+    int cursor = 0;
+    for (;;) {
+        draw_field(text, cursor, origin_row, origin_col);
+        std::uint16_t key = get_key();
+        int length = static_cast<int>(std::strlen(text));
+        switch (key) {
+        case 0x0000:
+            break;
+        case KEY_ESC:
+        case KEY_F10:
+            text[0] = 0;
+            cursor_hide();
+            return key;
+        case KEY_ENTER:
+        case KEY_TAB:
+            cursor_hide();
+            return key;
+        case KEY_BACKSPACE:
+            if (cursor > 0) {
+                std::memmove(text + cursor - 1, text + cursor, length - cursor + 1);
+                --cursor;
+            }
+            break;
+        case KEY_LEFT:
+            if (cursor > 0) --cursor;
+            break;
+        case KEY_RIGHT:
+            if (cursor < length) ++cursor;
+            break;
+        case KEY_DELETE:
+            if (cursor < length) std::memmove(text + cursor, text + cursor + 1, length - cursor);
+            break;
+        case KEY_SPACE:
+            break;  // blanks cannot be typed
+        default: {
+            if (cursor >= max || cursor >= text_limit) break;
+            int ch = key & 0xFF;
+            if (ch < 0x20 || ch > 0x7E) {
+                reject_beep();
+                break;
+            }
+            // Typing overwrites; it adds only at the end of the text.
+            if (cursor == length) text[cursor + 1] = 0;
+            text[cursor] = static_cast<char>(ch);
+            ++cursor;
+            if (cursor == text_limit) {
+                text[cursor] = 0;
+                cursor_hide();
+            }
+            break;
+        }
+        }
+    }
+}
+
+void reject_beep() {
+    speaker_sound(60);
+    speaker_delay(75);
+    speaker_nosound();
+    speaker_delay(10);
+    speaker_sound(640);
+    speaker_delay(10);
+    speaker_nosound();
+    speaker_sound(40);  // a click
+    speaker_nosound();
+}
+
+void show_line_message(const char* text) {
+    cursor_hide();
+    int width = static_cast<int>(std::strlen(text)) + 10;
+    int left = (80 - width) / 2;
+    if (win_open(8, left, 12, left + width, BOX_SINGLE, 0x78, 0x70) == 0) return;
+    win_shadow(0x08);
+    win_print(1, 5, 0x70, text);
+    reject_beep();
+    get_key();
+    win_close();
+}

@@ -1,0 +1,38 @@
+// The server / workstation toggle of the target dialog (row 18 of the panel).
+#include "host/bios.h"
+#include "host/cp866.h"
+#include "ui/dialogs.h"
+#include "ui/window.h"
+
+std::uint16_t server_choice(int* flag) {
+    const char* const workstation = "Раб.станция"_cp;
+    const char* const server = "Сервер"_cp;
+    win_print(18, 7, 0x3E, "Установка на: "_cp);
+    win_print(18, 24, 0x31, workstation);
+    win_print(18, 38, 0x31, server);
+    bool on_server = *flag == 1;
+    for (;;) {
+        win_print(18, 24, on_server ? 0x31 : 0x70, workstation);
+        win_print(18, 38, on_server ? 0x70 : 0x31, server);
+        std::uint16_t key = get_key();
+        switch (key) {
+        case KEY_LEFT:
+        case KEY_RIGHT:
+            on_server = !on_server;
+            break;
+        case KEY_ENTER:
+            win_print(18, 24, on_server ? 0x31 : 0x34, workstation);
+            win_print(18, 38, on_server ? 0x34 : 0x31, server);
+            *flag = on_server ? 1 : 0;
+            return key;
+        case KEY_ESC:
+        case KEY_F10:
+            win_print(18, 24, 0x31, workstation);
+            win_print(18, 38, 0x31, server);
+            *flag = on_server ? 1 : 0;
+            return key;
+        default:
+            break;
+        }
+    }
+}
