@@ -2,6 +2,7 @@
 // the small path routines of the run frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr int max_disk1_files = 79;
@@ -77,6 +78,9 @@ int make_path(const char* path);
 // true when the file is in the current directory or the root of the drive.
 bool search_file(const char* name);
 void insert_text(const char* text, char* destination, int position);
+// The same, bounded: false (nothing changed) when the result would not fit
+// in destination_size bytes. A position beyond the end appends.
+bool insert_text(const char* text, char* destination, int position, std::size_t destination_size);
 // Overwrites the end of name with the digits of number; false when the name
 // is shorter than the digits (nothing is changed then).
 bool patch_trailing_digits(char* name, long number);

@@ -1,0 +1,100 @@
+// The small path and text routines that every part of the run shares.
+#include <cstdio>
+#include <cstring>
+
+#include "host/dos.h"
+#include "run/run_context.h"
+
+namespace {
+
+// Work buffer size of the directory walks: a DOS path has at most 63
+// characters. A longer path is cut to 63 characters, never overflowing.
+constexpr std::size_t path_work_size = 64;
+
+void copy_path(char (&work)[path_work_size], const char* path) {
+    std::snprintf(work, sizeof work, "%s", path ? path : "");
+}
+
+// The next component of a path split at backslashes, empty components
+// skipped; the backslash after it is overwritten with the end mark.
+// Returns nullptr when no component is left.
+char* next_component(char*& cursor) {
+    while (*cursor == '\\') ++cursor;
+    if (*cursor == 0) return nullptr;
+    char* component = cursor;
+    while (*cursor && *cursor != '\\') ++cursor;
+    if (*cursor) *cursor++ = 0;
+    return component;
+}
+
+}  // namespace
+
+int enter_path(const char* path) {
+    // A root that cannot be entered (a drive without a medium) is a failure,
+    // not an empty walk.
+    int result = dos_chdir("\\");
+    if (result != 0) return result;
+    char work[path_work_size];
+    copy_path(work, path);
+    char* cursor = work;
+    while (char* component = next_component(cursor)) {
+        result = dos_chdir(component);
+        if (result != 0) return result;  // the walk stays where it stopped
+    }
+    return 0;
+}
+
+int make_path(const char* path) {
+    int result = dos_chdir("\\");
+    if (result != 0) return result;
+    char work[path_work_size];
+    copy_path(work, path);
+    char* cursor = work;
+    while (char* component = next_component(cursor)) {
+        if (dos_chdir(component) == 0) continue;
+        result = dos_mkdir(component);
+        if (result != 0) return result;
+        result = dos_chdir(component);
+        if (result != 0) return result;
+    }
+    dos_chdir("\\");
+    return 0;
+}
+
+bool search_file(const char* name) {
+    // What a search along PATH gives while PATH is ";": the current
+    // directory, then the root of the current drive. Only files count.
+    unsigned attrib = 0;
+    if (dos_getfileattr(name, &attrib) == 0 && !(attrib & FA_DIREC)) return true;
+    char in_root[path_work_size + 16];
+    std::snprintf(in_root, sizeof in_root, "\\%s", name);
+    return dos_getfileattr(in_root, &attrib) == 0 && !(attrib & FA_DIREC);
+}
+
+bool insert_text(const char* text, char* destination, int position, std::size_t destination_size) {
+    std::size_t length = std::strlen(destination);
+    std::size_t insert_length = std::strlen(text);
+    if (position < 0) position = 0;
+    std::size_t at = static_cast<std::size_t>(position);
+    if (at > length) at = length;
+    if (length + insert_length + 1 > destination_size) return false;
+    std::memmove(destination + at + insert_length, destination + at, length - at + 1);
+    std::memcpy(destination + at, text, insert_length);
+    return true;
+}
+
+void insert_text(const char* text, char* destination, int position) {
+    // The caller guarantees room for the result.
+    std::size_t room = std::strlen(destination) + std::strlen(text) + 1;
+    insert_text(text, destination, position, room);
+}
+
+bool patch_trailing_digits(char* name, long number) {
+    char digits[16];
+    int count = std::snprintf(digits, sizeof digits, "%ld", number);
+    if (count <= 0 || count > 6) return false;  // at most six characters
+    std::size_t length = std::strlen(name);
+    if (length < static_cast<std::size_t>(count)) return false;
+    std::memcpy(name + length - count, digits, static_cast<std::size_t>(count));
+    return true;
+}
