@@ -1,6 +1,5 @@
 // Placeholder until the table module lands; delete when replaced.
 #include "dbf/dbf_table.h"
-#include "dbf/dbf_lookup.h"
 int dbf_error = 0;
 int dbf_open(const char*) { return -1; }
 void dbf_close() {}
@@ -26,6 +25,3 @@ int dbf_field_count() { return -1; }
 std::int32_t dbf_record_count() { return -1; }
 const char* dbf_field_name(int) { return nullptr; }
 char dbf_field_type(int) { return 0; }
-int dbf_lookup_read(const char*, char*, const char*, int, int) { return -1; }
-int dbf_lookup_write(const char*, const char*, const char*, int, int) { return -1; }
-int dbf_lookup(int, const char*, char*, const char*, int, int) { return -1; }
