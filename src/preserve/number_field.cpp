@@ -1,0 +1,47 @@
+// read_number_field: a numeric setting of a package table; a damaged table
+// ends the run.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "dbf/dbf_lookup.h"
+#include "host/cp866.h"
+#include "preserve/version_records.h"
+#include "run/run_context.h"
+#include "ui/error_dialog.h"
+
+namespace {
+
+// Any field a table can declare fits (widths go up to 65535).
+char field_value[65536 + 1];
+
+// Decimal text as a signed 16-bit number: leading blanks, an optional sign,
+// digits up to the first other character; no digits give 0.
+int decimal_value(const char* text) {
+    while (*text == ' ') ++text;
+    bool negative = false;
+    if (*text == '-' || *text == '+') negative = *text++ == '-';
+    std::uint16_t number = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        number = static_cast<std::uint16_t>(number * 10u + unsigned(*text - '0'));
+    if (negative) number = static_cast<std::uint16_t>(0u - number);
+    return static_cast<std::int16_t>(number);
+}
+
+[[noreturn]] void report_damaged_table() {
+    report_error(1, 1, 2);
+    abort_run();  // the dialog ends the run itself; this only makes sure
+}
+
+}  // namespace
+
+int read_number_field(const char* table, const char* key, int key_field, int value_field) {
+    std::snprintf(error_context, sizeof error_context, "Испорчен файл %s\\%s"_cp,
+                  run_context.current_dir, table);
+    std::memset(field_value, 0, sizeof field_value);
+    if (dbf_lookup_read(table, field_value, key, key_field, value_field) != 0)
+        report_damaged_table();
+    int number = decimal_value(field_value);
+    if (number == 0) report_damaged_table();
+    return number;
+}

@@ -1,0 +1,149 @@
+// tree_copy: copies a directory tree through the command interpreter's COPY,
+// one command per directory (or one per file at the top when exclusions
+// apply), after checking at the top level that the destination drive can
+// hold the whole tree.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "host/dos.h"
+#include "preserve/tree_listing.h"
+#include "preserve/tree_walk.h"
+#include "run/run_context.h"
+
+int tree_depth = 0;
+const char copy_exclusions[4][14] = {"naldoc.exe", "zarp.exe", "stand55z.dbf", "stand55n.dbf"};
+
+namespace {
+
+constexpr int copy_failed = 527;
+constexpr int no_room = 532;
+constexpr int exclusion_count = sizeof copy_exclusions / sizeof copy_exclusions[0];
+
+// Drive number (0 = A) named by a full path, or the current drive.
+int drive_of(const char* path) {
+    if (path[0] && path[1] == ':') {
+        char letter = path[0];
+        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+        if (letter >= 'A' && letter <= 'Z') return letter - 'A';
+    }
+    return dos_getdisk();
+}
+
+// The path below the drive, for make_path on the current drive.
+const char* without_drive(const char* path) {
+    return path[0] && path[1] == ':' ? path + 2 : path;
+}
+
+// An excluded name is compared over the length of the entry's name, so an
+// entry "ZARP" is left out because "zarp.exe" begins with it.
+bool is_excluded(const char* name, int count) {
+    std::size_t length = std::strlen(name);
+    for (int i = 0; i < count; ++i)
+        if (!strncasecmp(name, copy_exclusions[i], length)) return true;
+    return false;
+}
+
+// Runs "copy SOURCE DESTINATION" with its trace; 0 or the command's result.
+int run_copy(const char* source, const char* destination) {
+    std::snprintf(tree_command, sizeof tree_command, "copy %s %s", source, destination);
+    dos_printf("command %s\n", tree_command);
+    int ret = dos_system(tree_command);
+    dos_printf("ret=%d\n", ret);
+    return ret;
+}
+
+// The top-level check: 0 when the tree fits on the destination drive,
+// otherwise 532 (too big) or 527 (the tree or the drive cannot be measured).
+int check_room(char* source, const char* destination) {
+    std::uint32_t total = 0;
+    int sized = tree_size(source, &total);
+    DosDiskFree info{};
+    if (dos_getdiskfree(static_cast<unsigned>(drive_of(destination) + 1), &info) != 0)
+        return copy_failed;
+    std::uint64_t free_bytes = std::uint64_t(info.avail_clusters) * info.sectors_per_cluster *
+                               info.bytes_per_sector;
+    if (total > free_bytes) return no_room;
+    // A tree that cannot be measured whole cannot be copied whole either:
+    // refuse before anything is created.
+    return sized == 0 ? 0 : copy_failed;
+}
+
+}  // namespace
+
+int tree_copy(char* source, char* destination, int exclusions) {
+    tree_upcase(source);
+    tree_upcase(destination);
+    if (exclusions < 0) exclusions = 0;
+    if (exclusions > exclusion_count) exclusions = exclusion_count;
+
+    // Both paths go on command lines and into the tables.
+    if (!tree_path_fits(source) || !tree_path_fits(destination) ||
+        !tree_path_is_command_safe(source) || !tree_path_is_command_safe(destination))
+        return copy_failed;
+
+    if (tree_depth == 0) {
+        int room = check_room(source, destination);
+        if (room != 0) return room;
+    }
+
+    dos_printf(" in %s", source);
+    dos_printf(" out %s\n", destination);
+
+    DosFind entry{};
+    int listed = tree_list_first(source, &entry);
+    if (listed < 0) return copy_failed;
+
+    dos_setdisk(drive_of(destination));
+    if (dos_getdisk() != drive_of(destination) || make_path(without_drive(destination)) != 0) {
+        tree_list_close(&entry);
+        return copy_failed;
+    }
+
+    ++tree_depth;
+    bool files_pending = true;
+    int result = 0;
+    for (; listed > 0; listed = tree_list_next(&entry)) {
+        if (tree_is_dot_entry(entry.name)) continue;
+        char* from = tree_entry_path(tree_source_paths, source, entry.name);
+        char* to = tree_entry_path(tree_destination_paths, destination, entry.name);
+        if (!from || !to) {
+            // Deeper or longer than the path tables hold.
+            dos_printf("errorfile %s\n", entry.name);
+            result = copy_failed;
+            break;
+        }
+        int attribute = tree_entry_attribute(from);
+        if (attribute < 0) {
+            dos_printf("errorfile %s\n", entry.name);
+            continue;
+        }
+        if (tree_is_plain_directory(attribute)) {
+            dos_printf("dir %s %d %d\n", entry.name, FA_DIREC, tree_depth);
+            if (tree_copy(from, to, 0) != 0) {
+                result = copy_failed;
+                break;
+            }
+        } else if (exclusions != 0) {
+            if (is_excluded(entry.name, exclusions)) continue;
+            // A host name that the command line would split or redirect
+            // cannot be handed to COPY.
+            if (!tree_path_is_command_safe(from) || run_copy(from, destination) != 0) {
+                dos_printf("ERROR");
+                result = copy_failed;
+                break;
+            }
+        } else if (files_pending) {
+            files_pending = false;
+            if (run_copy(source, destination) != 0) {
+                dos_printf("ERROR");
+                result = copy_failed;
+                break;
+            }
+        }
+    }
+    tree_list_close(&entry);
+    --tree_depth;
+    return result;
+}

@@ -1,0 +1,93 @@
+// The directory listing rule and the path tables shared by tree_copy,
+// tree_size and tree_remove.
+#include "preserve/tree_listing.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "preserve/tree_walk.h"
+
+char tree_source_paths[tree_path_levels][tree_path_size];
+char tree_destination_paths[tree_path_levels][tree_path_size];
+char tree_command[2 * tree_path_size + 8];
+
+namespace {
+
+constexpr unsigned listing_attributes = FA_RDONLY | FA_HIDDEN | FA_SYSTEM | FA_DIREC;
+// Every attribute but the volume label, which only names the disk.
+constexpr unsigned lookup_attributes = FA_RDONLY | FA_HIDDEN | FA_SYSTEM | FA_DIREC | FA_ARCH;
+
+// A directory given as "C:", "C:\" or "X/" takes names without a separator.
+bool ends_with_separator(const char* path) {
+    std::size_t n = std::strlen(path);
+    if (n == 0) return false;
+    char last = path[n - 1];
+    return last == ':' || last == '\\' || last == '/';
+}
+
+bool is_root(const char* path) {
+    std::size_t n = std::strlen(path);
+    if (n == 0) return true;
+    if (n == 1) return path[0] == '\\' || path[0] == '/';
+    if (path[1] != ':') return false;
+    return n == 2 || (n == 3 && (path[2] == '\\' || path[2] == '/'));
+}
+
+}  // namespace
+
+void tree_upcase(char* text) {
+    for (; *text; ++text)
+        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+}
+
+bool tree_is_dot_entry(const char* name) {
+    return !std::strcmp(name, ".") || !std::strcmp(name, "..");
+}
+
+bool tree_path_fits(const char* path) { return std::strlen(path) < tree_path_size; }
+
+int tree_list_first(const char* directory, DosFind* found) {
+    char pattern[tree_path_size + 4];
+    int n = std::snprintf(pattern, sizeof pattern, "%s%s", directory,
+                          ends_with_separator(directory) ? "*.*" : "\\*.*");
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof pattern) return -1;
+    if (dos_findfirst(pattern, found, listing_attributes) == 0) return 1;
+    // A root directory holds no "." entry: finding nothing there, or in a
+    // directory that exists, is an empty listing rather than a failure.
+    if (dos_errno != DOS_ENOFILE && dos_errno != DOS_ENMFILE) return -1;
+    if (is_root(directory)) return 0;
+    unsigned attrib = 0;
+    if (dos_getfileattr(directory, &attrib) == 0 && (attrib & FA_DIREC)) return 0;
+    return -1;
+}
+
+int tree_list_next(DosFind* found) { return dos_findnext(found) == 0 ? 1 : 0; }
+
+void tree_list_close(DosFind* found) { dos_findclose(found); }
+
+char* tree_entry_path(char (*table)[tree_path_size], const char* directory, const char* name) {
+    if (tree_depth < 0 || tree_depth >= tree_path_levels) return nullptr;
+    char joined[tree_path_size];
+    int n = std::snprintf(joined, sizeof joined, "%s%s%s", directory,
+                          ends_with_separator(directory) ? "" : "\\", name);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof joined) return nullptr;
+    // Copied through a local buffer: directory may itself be a table entry.
+    std::memcpy(table[tree_depth], joined, static_cast<std::size_t>(n) + 1);
+    return table[tree_depth];
+}
+
+int tree_entry_attribute(const char* path) {
+    DosFind again{};
+    if (dos_findfirst(path, &again, lookup_attributes) != 0) return -1;
+    int attribute = again.attrib;
+    dos_findclose(&again);
+    return attribute;
+}
+
+bool tree_path_is_command_safe(const char* path) {
+    for (const char* p = path; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c <= ' ' || c == '<' || c == '>' || c == '|' || c == '"') return false;
+    }
+    return true;
+}

@@ -1,0 +1,49 @@
+// What the three tree walks share: the depth-indexed path tables, the
+// command buffer and the directory listing rule. Private to src/preserve.
+#pragma once
+
+#include <cstddef>
+
+#include "host/dos.h"
+
+// One buffer per nesting level; the entry being handled at depth d lives in
+// index d, so the top directory's entries use index 1 and a walk can go at
+// most 9 levels below the directory it was called for.
+inline constexpr int tree_path_levels = 10;
+inline constexpr std::size_t tree_path_size = 150;
+
+extern char tree_source_paths[tree_path_levels][tree_path_size];
+extern char tree_destination_paths[tree_path_levels][tree_path_size];
+// "copy SRC DST": two paths of the tables and the words around them.
+extern char tree_command[2 * tree_path_size + 8];
+
+// ASCII upper-casing in place, within the text's own length.
+void tree_upcase(char* text);
+// true for the "." and ".." entries.
+bool tree_is_dot_entry(const char* name);
+// true when a path is short enough to stand in a table buffer.
+bool tree_path_fits(const char* path);
+
+// Starts listing a directory (normal, read-only, hidden, system and
+// directory entries): 1 with the first entry in found, 0 when the directory
+// exists but holds nothing, -1 when it cannot be listed.
+int tree_list_first(const char* directory, DosFind* found);
+// 1 with the next entry, 0 at the end.
+int tree_list_next(DosFind* found);
+void tree_list_close(DosFind* found);
+
+// Puts directory, a backslash and name into table[tree_depth]. nullptr (and
+// nothing written) when the depth is beyond the table or the result would
+// not fit its buffer.
+char* tree_entry_path(char (*table)[tree_path_size], const char* directory, const char* name);
+
+// The attribute byte of an entry looked up again by its full path with
+// every attribute allowed, or -1 when it is not found.
+int tree_entry_attribute(const char* path);
+// Exactly 0x10: a plain directory. Any other attribute, a directory that is
+// also hidden, system, read-only or archive included, is handled as a file.
+inline bool tree_is_plain_directory(int attribute) { return attribute == FA_DIREC; }
+
+// true when a path can go on a command line unchanged: no blank, control
+// character or character the command interpreter reads as redirection.
+bool tree_path_is_command_safe(const char* path);

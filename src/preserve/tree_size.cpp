@@ -1,0 +1,55 @@
+// tree_size: adds up the byte sizes of every file in a directory tree.
+#include <cstdint>
+#include <cstring>
+
+#include "host/dos.h"
+#include "preserve/tree_listing.h"
+#include "preserve/tree_walk.h"
+
+namespace {
+
+// The total is a 32-bit figure; a tree larger than it can count stays at
+// the largest value instead of wrapping round to a small one.
+void add_size(std::uint32_t* total, std::uint32_t size) {
+    *total = size > UINT32_MAX - *total ? UINT32_MAX : *total + size;
+}
+
+}  // namespace
+
+int tree_size(char* directory, std::uint32_t* total) {
+    tree_upcase(directory);
+    dos_printf(" in %s", directory);
+
+    DosFind entry{};
+    int listed = tree_path_fits(directory) ? tree_list_first(directory, &entry) : -1;
+    if (listed < 0) return 1;
+
+    ++tree_depth;
+    int result = 0;
+    for (; listed > 0; listed = tree_list_next(&entry)) {
+        if (tree_is_dot_entry(entry.name)) continue;
+        char* path = tree_entry_path(tree_source_paths, directory, entry.name);
+        if (!path) {
+            // Deeper or longer than the path tables hold.
+            result = 1;
+            break;
+        }
+        int attribute = tree_entry_attribute(path);
+        if (attribute < 0) {
+            dos_printf("errorfile %s\n", entry.name);
+            continue;
+        }
+        if (tree_is_plain_directory(attribute)) {
+            dos_printf("dir %s %d %d\n", entry.name, FA_DIREC, tree_depth);
+            if (tree_size(path, total) == 1) {
+                result = 1;
+                break;
+            }
+        } else {
+            add_size(total, entry.size);
+        }
+    }
+    tree_list_close(&entry);
+    --tree_depth;
+    return result;
+}
