@@ -22,3 +22,12 @@ EntryFlags decode_entry_flags(std::uint16_t word);
 // Parses an unscrambled description text; 0 when sound, otherwise the line
 // number (from 1) of the first bad line. Shared with kitpack's check.
 int parse_description(const char* text, std::size_t size, InstallDescription& out);
+
+// The same parse, also naming what is wrong with the first bad line (an
+// English phrase for the packaging tool; *problem is untouched when sound).
+int parse_description(const char* text, std::size_t size, InstallDescription& out,
+                      const char** problem);
+// XORs every byte with kit_scramble_key: scrambles and unscrambles alike.
+void scramble_bytes(char* bytes, std::size_t size);
+// The largest description the installer reads.
+inline constexpr std::uint32_t max_description_size = 65525;

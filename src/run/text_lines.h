@@ -1,0 +1,31 @@
+// Reading the kit's line-oriented texts (the description and scen.set) out
+// of memory: each line ends with a carriage return and one more byte that is
+// skipped; numbers are read as a formatted scan reads them.
+#pragma once
+
+#include <cstddef>
+
+// A position in an in-memory text and the number of the line last read.
+struct TextLines {
+    const char* text;
+    std::size_t size;
+    std::size_t pos;
+    int line;               // number of the line last read, from 1
+    std::size_t length;     // characters of that line, without its end
+    const char* problem;    // why the last read failed
+};
+
+TextLines text_lines(const char* text, std::size_t size);
+// Reads the next line into dest (dest_size bytes, always terminated). false
+// with problem set when the text has ended before the line (past_end) or the
+// line does not fit (too_long).
+bool next_line(TextLines& in, char* dest, std::size_t dest_size, const char* too_long);
+
+enum class ScanResult { number, no_number, empty };
+// A decimal number as "%d" scans it: leading blanks, an optional sign,
+// digits up to the first other character. Values far outside 16 bits are
+// clamped so that range checks stay simple. empty: the line holds nothing
+// but blanks.
+ScanResult scan_decimal(const char* line, long* value);
+// The same with hexadecimal digits and an optional 0x prefix ("%x").
+ScanResult scan_hexadecimal(const char* line, long* value);

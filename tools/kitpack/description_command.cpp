@@ -1,0 +1,198 @@
+// kitpack pack / unpack / check: the scrambled description ("*.###") and the
+// variant file (scen.set) of a kit, and their readable text form.
+//
+// The text form is UTF-8, one field per line in the order the installer reads
+// them, every line ended by "\n" (the last one may lack it). The first line is
+// the signature and tells the kind of file. A description:
+//
+//     KOVRA-KIT-DESCR-V1        signature
+//     Бухгалтерия КОВРА 5.5     title (at most 77 characters)
+//     900                       KB for a new installation (decimal)
+//     600                       KB for an update (decimal)
+//     4                         kit flags (hexadecimal)
+//     stand55b.dbf              key table (first word counts) or dok
+//     1                         D, then D disk-1 file names
+//     start.exe
+//     2                         E, then E entry names, then E flag words
+//     \KOVRA
+//     data.let
+//     1
+//     16384
+//     0                         R, then R obsolete file paths
+//     -                         mode line (not used)
+//     kovra.srv                 file removed on a network server
+//     version                   version keyword ("version" enables the key)
+//     1                         version key
+//
+// A scen.set:
+//
+//     KOVRA-KIT-VARIANTS-V1     signature
+//     2                         N; the first four label/file pairs are read
+//     Новая установка
+//     NEW.###
+//     Обновление
+//     UPD.###
+//
+// pack converts the text to CP866, writes each "\n" as CR LF, XORs every byte
+// with the kit's key and refuses, by line number, what the installer would
+// refuse. unpack does the reverse: text -> file -> text gives the same text.
+// check reads a scrambled file as the installer does: "ok", or "line N: why".
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/cp866.h"
+#include "kitpack/commands.h"
+#include "run/description.h"
+#include "run/kit_format.h"
+#include "run/variants.h"
+
+namespace {
+
+bool read_whole(const char* path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+bool write_whole(const char* path, const std::string& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << data;
+    out.close();
+    return static_cast<bool>(out);
+}
+
+// Text form (UTF-8, "\n") to the unscrambled CP866 file text (CR LF). A
+// "\r\n" in the text is taken as "\n"; a lone carriage return would split a
+// field in two, so it is refused, as are characters CP866 lacks.
+bool text_form_to_cp866(const std::string& text, std::string& out, std::string& error) {
+    out.clear();
+    int line = 1;
+    for (std::size_t i = 0; i < text.size();) {
+        char c = text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+            continue;
+        }
+        if (c == '\r') {
+            error = "line " + std::to_string(line) + ": carriage return inside the line";
+            return false;
+        }
+        if (c == '\n') {
+            out += "\r\n";
+            ++line;
+            ++i;
+            continue;
+        }
+        char32_t cp = cp866::decode_utf8(text.data(), text.size(), i);
+        int byte = cp < 0x80 ? static_cast<int>(cp) : cp866::from_unicode(cp);
+        if (byte < 0 || cp == 0xFFFD) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
+            error = "line " + std::to_string(line) + ": character " + hex +
+                    " has no CP866 form (or the text is not UTF-8)";
+            return false;
+        }
+        out += static_cast<char>(byte);
+    }
+    return true;
+}
+
+// Unscrambled CP866 file text to the text form: CR and the byte after it
+// become "\n"; ASCII stays as it is, the upper half becomes UTF-8.
+std::string cp866_to_text_form(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\r') {
+            out += '\n';
+            ++i;  // the byte after the carriage return is skipped, as the installer does
+        } else if (byte < 0x80) {
+            out += static_cast<char>(byte);
+        } else {
+            cp866::append_utf8(out, byte);
+        }
+    }
+    return out;
+}
+
+bool is_variants_text(const std::string& text) {
+    std::size_t n = sizeof variants_signature - 1;
+    return text.size() >= n + 1 && text.compare(0, n, variants_signature) == 0 && text[n] == '\r';
+}
+
+// Checks an unscrambled file text as the installer reads it; "" when sound.
+std::string check_text(const std::string& text) {
+    const char* problem = "";
+    int bad = 0;
+    if (is_variants_text(text)) {
+        if (text.size() > max_variants_size) return "scen.set is larger than 65535 bytes";
+        VariantList list;
+        bad = parse_variants(text.data(), text.size(), list, &problem);
+    } else {
+        if (text.size() > max_description_size) return "the description is larger than 65525 bytes";
+        static InstallDescription description;
+        bad = parse_description(text.data(), text.size(), description, &problem);
+    }
+    if (!bad) return "";
+    return "line " + std::to_string(bad) + ": " + problem;
+}
+
+int pack(const char* text_path, const char* file_path) {
+    std::string text, cp, error;
+    if (!read_whole(text_path, text)) {
+        std::fprintf(stderr, "kitpack: cannot read %s\n", text_path);
+        return 1;
+    }
+    if (!text_form_to_cp866(text, cp, error) || !(error = check_text(cp)).empty()) {
+        std::fprintf(stderr, "%s: %s\n", text_path, error.c_str());
+        return 1;
+    }
+    scramble_bytes(cp.data(), cp.size());
+    if (!write_whole(file_path, cp)) {
+        std::fprintf(stderr, "kitpack: cannot write %s\n", file_path);
+        return 1;
+    }
+    return 0;
+}
+
+int unpack(const char* file_path, const char* text_path) {
+    std::string data;
+    if (!read_whole(file_path, data)) {
+        std::fprintf(stderr, "kitpack: cannot read %s\n", file_path);
+        return 1;
+    }
+    scramble_bytes(data.data(), data.size());
+    if (!write_whole(text_path, cp866_to_text_form(data))) {
+        std::fprintf(stderr, "kitpack: cannot write %s\n", text_path);
+        return 1;
+    }
+    return 0;
+}
+
+int check(const char* file_path) {
+    std::string data;
+    if (!read_whole(file_path, data)) {
+        std::fprintf(stderr, "kitpack: cannot read %s\n", file_path);
+        return 1;
+    }
+    scramble_bytes(data.data(), data.size());
+    std::string error = check_text(data);
+    std::printf("%s\n", error.empty() ? "ok" : error.c_str());
+    return error.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int kitpack_description(int argc, char** argv) {
+    if (argc == 3 && !std::strcmp(argv[0], "pack")) return pack(argv[1], argv[2]);
+    if (argc == 3 && !std::strcmp(argv[0], "unpack")) return unpack(argv[1], argv[2]);
+    if (argc == 2 && !std::strcmp(argv[0], "check")) return check(argv[1]);
+    std::fprintf(stderr, "usage: kitpack pack TEXT FILE | unpack FILE TEXT | check FILE\n");
+    return 2;
+}
