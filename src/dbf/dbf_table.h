@@ -8,6 +8,9 @@ extern int dbf_error;
 
 int dbf_open(const char* path);
 void dbf_close();
+// The caller's value by conversion code: 'C' a char, 'D' a std::int16_t,
+// 'X' a std::uint16_t, 'S' a text (for reads a buffer of at least field
+// length + 1 characters).
 int dbf_read_field(std::int32_t record, int field, char code, void* value);
 int dbf_write_field(std::int32_t record, int field, char code, const void* value);
 int dbf_write_value(std::int32_t record, int field, char code, int value);
@@ -32,3 +35,5 @@ std::int32_t dbf_record_count();
 // Name and type of a field of the open table (for tools); nullptr / 0.
 const char* dbf_field_name(int field);
 char dbf_field_type(int field);
+// Decimal count of a field of the open table ('N' fields; 0 otherwise), or -1.
+int dbf_field_decimals(int field);
