@@ -1,0 +1,106 @@
+// The program's standard output: first the console (CP866 converted to
+// UTF-8 for the terminal, held back while the screen is in use), later the
+// file it is reopened on, or nothing once it is closed.
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "host/cp866.h"
+#include "host/dos.h"
+#include "host/host_internal.h"
+#include "host/term/term_state.h"
+
+namespace {
+std::FILE* console = nullptr;    // the console stream; lives for the whole program
+std::FILE* sink = nullptr;       // where writes go after dos_close_stdout
+std::FILE* current = nullptr;    // what dos_stdout() gives
+bool holding = false;
+std::string held;                // UTF-8 text waiting for the terminal to be restored
+
+void write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n <= 0) return;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+ssize_t console_write(void*, const char* data, size_t size) {
+    std::string text = cp866::to_utf8(std::string_view(data, size));
+    if (holding) {
+        held += text;
+    } else {
+        std::fflush(stdout);
+        write_all(STDOUT_FILENO, text.data(), text.size());
+    }
+    return static_cast<ssize_t>(size);
+}
+
+ssize_t sink_write(void*, const char*, size_t size) { return static_cast<ssize_t>(size); }
+
+std::FILE* open_console() {
+    if (!console) {
+        console = fopencookie(nullptr, "w", {nullptr, console_write, nullptr, nullptr});
+        // Unbuffered: text reaches the terminal (or the held buffer) in the
+        // order it was written, whatever else writes to the terminal.
+        if (console) std::setvbuf(console, nullptr, _IONBF, 0);
+    }
+    return console;
+}
+
+std::FILE* open_sink() {
+    if (!sink) sink = fopencookie(nullptr, "w", {nullptr, sink_write, nullptr, nullptr});
+    return sink;
+}
+
+bool is_own_stream(std::FILE* f) { return f == nullptr || f == console || f == sink; }
+}  // namespace
+
+std::FILE* dos_stdout() {
+    if (!current) current = open_console();
+    return current;
+}
+
+int dos_printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int n = std::vfprintf(dos_stdout(), format, args);
+    va_end(args);
+    return n;
+}
+
+int dos_reopen_stdout(const char* path, const char* mode) {
+    std::FILE* f = dos_fopen(path, mode);
+    if (!f) return -1;
+    std::FILE* old = dos_stdout();
+    std::fflush(old);
+    if (!is_own_stream(old)) std::fclose(old);
+    current = f;
+    return 0;
+}
+
+void dos_close_stdout() {
+    std::FILE* old = dos_stdout();
+    std::fflush(old);
+    if (!is_own_stream(old)) std::fclose(old);
+    current = open_sink();
+}
+
+void host_stdout_reset() {
+    if (current && !is_own_stream(current)) std::fclose(current);
+    current = open_console();
+    holding = false;
+    held.clear();
+}
+
+void console_hold(bool hold) { holding = hold; }
+
+void console_release_held() {
+    holding = false;
+    if (held.empty()) return;
+    std::fflush(stdout);
+    write_all(STDOUT_FILENO, held.data(), held.size());
+    held.clear();
+}

@@ -1,0 +1,69 @@
+// What the files of the terminal side share with each other: the screen
+// mode, the terminal handles, the key source, the clock, the speaker, the
+// dumps and the console stream. Nothing outside src/host/term includes it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+// ---- screen and terminal (configure.cpp) ----
+extern ScreenMode term_screen_mode;
+// Our own handles to the terminal, taken at configuration time, before
+// standard output is reopened on the log; -1 when there is no terminal.
+extern int term_out_fd;
+extern int term_in_fd;
+bool term_display_active();            // the renderer is running
+
+// ---- video memory (video.cpp) ----
+void video_reset();
+void video_set_mono(bool mono);
+bool video_cursor_visible();
+
+// ---- dumps (dumps.cpp) ----
+void dumps_configure(const std::string& dir);   // "" = no dumps
+void dumps_reset();
+void dump_screen_at_key_wait();                 // screen-NNNN.txt / .attr
+void dump_screen_at_exit();                     // exit.txt / exit.attr
+
+// ---- keyboard (keyboard.cpp) ----
+void keyboard_reset();
+bool keyboard_from_script();
+// Replaces the key source with a parsed script.
+void keyboard_use_script(std::vector<std::uint16_t> keys);
+// BIOS code of a character typed on the keyboard (a Unicode code point):
+// US scan codes for ASCII, the Russian layout for Cyrillic; 0 when unknown.
+std::uint16_t key_code_of_char(char32_t ch);
+
+// ---- clock (clock.cpp) ----
+// Parses "YYYY-MM-DD HH:MM:SS" into seconds of a calendar without zones.
+bool parse_clock_text(const std::string& text, long long& seconds, std::string& error);
+void clock_use_local_time();
+// A fixed start moment; virtual: only speaker delays move it on.
+void clock_start_at(long long seconds, bool is_virtual);
+bool clock_is_virtual();
+void clock_advance_ms(unsigned ms);
+
+// ---- speaker (speaker.cpp) ----
+bool speaker_configure(SoundMode mode, const std::string& wav_file,
+                       const std::string& trace_file, std::string& error);
+void speaker_reset();
+void speaker_finish();                          // writes the WAV file
+
+// ---- console standard output (console.cpp) ----
+// While the renderer owns the terminal, console text is held back.
+void console_hold(bool hold);
+void console_release_held();                    // prints what was held back
+
+// ---- the terminal renderer's life (display.cpp) ----
+void display_close();
+// Reads a key from the terminal within timeout_ms (-1: no limit); 0 when none.
+std::uint16_t display_read_key(int timeout_ms);
+void display_flush_keys();
+void display_present(bool force);
+void display_bell();
+
+// ---- signals and the end (exit.cpp) ----
+void install_signal_handlers();
