@@ -3,7 +3,9 @@
 // ncurses then sends only that cell's bytes.
 #include "host/term/renderer.h"
 
+#include <clocale>
 #include <csignal>
+#include <langinfo.h>
 #include <cstring>
 #include <string>
 #include <termios.h>
@@ -99,6 +101,14 @@ void put_cell(int row, int col, const VideoCell& cell, bool blink) {
     mvwadd_wch(stdscr, row, col, &cc);
 }
 
+// ncursesw writes wide characters in the character set of LC_CTYPE; the
+// screen needs UTF-8 whatever the environment's locale says.
+void use_utf8_characters() {
+    const char* current = setlocale(LC_CTYPE, "");
+    if (current && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+    if (!setlocale(LC_CTYPE, "C.UTF-8")) setlocale(LC_CTYPE, "en_US.UTF-8");
+}
+
 void append_reset(const char* capability) {
     const char* s = tigetstr(const_cast<char*>(capability));
     if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return;
@@ -134,6 +144,7 @@ bool renderer_open(std::FILE* out, std::FILE* in, const char* term_type) {
     if (isatty(fileno(in))) modes_fd = fileno(in);
     else if (isatty(fileno(out))) modes_fd = fileno(out);
     if (modes_fd >= 0 && tcgetattr(modes_fd, &saved_modes) != 0) modes_fd = -1;
+    use_utf8_characters();
     term_screen = newterm(term_type, out, in);
     if (!term_screen) return false;
     set_term(term_screen);
