@@ -1,0 +1,114 @@
+// Shared set-up of the preservation tests: temporary directories mapped as
+// DOS drives, the log captured on its own drive, small dBASE tables written
+// byte by byte, and DOS attributes set through the host's extended attribute.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/xattr.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/dos.h"
+#include "host/host.h"
+#include "host/host_internal.h"
+#include "support/installer_run.h"
+
+namespace preserve_test {
+
+namespace fs = std::filesystem;
+using kit_test::TempDir;
+using kit_test::read_file;
+using kit_test::write_file;
+
+struct DbfField {
+    std::string name;
+    char type;
+    int length;
+};
+
+// A dBASE III table: header, 32-byte descriptors, 0x0D, records each with a
+// blank deletion flag and the fields padded with blanks, 0x1A at the end.
+inline std::string dbf_bytes(const std::vector<DbfField>& fields,
+                             const std::vector<std::vector<std::string>>& records) {
+    int record_length = 1;
+    for (auto& f : fields) record_length += f.length;
+    int header_length = 32 + 32 * int(fields.size()) + 1;
+    std::string out(32, '\0');
+    out[0] = 3;
+    out[1] = 99; out[2] = 3; out[3] = 5;
+    std::uint32_t count = std::uint32_t(records.size());
+    for (int i = 0; i < 4; ++i) out[4 + i] = char((count >> (8 * i)) & 0xFF);
+    out[8] = char(header_length & 0xFF); out[9] = char(header_length >> 8);
+    out[10] = char(record_length & 0xFF); out[11] = char(record_length >> 8);
+    for (auto& f : fields) {
+        std::string d(32, '\0');
+        for (std::size_t i = 0; i < f.name.size() && i < 10; ++i) d[i] = f.name[i];
+        d[11] = f.type;
+        d[16] = char(f.length & 0xFF);
+        if (f.type != 'N') d[17] = char(f.length >> 8);
+        out += d;
+    }
+    out += '\x0D';
+    for (auto& r : records) {
+        out += ' ';
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            std::string v = i < r.size() ? r[i] : "";
+            v.resize(std::size_t(fields[i].length), ' ');
+            out += v;
+        }
+    }
+    out += '\x1A';
+    return out;
+}
+
+inline std::string scrambled(std::string bytes, unsigned char key) {
+    for (auto& c : bytes) c = char(static_cast<unsigned char>(c) ^ key);
+    return bytes;
+}
+
+// Sets the DOS attribute byte the way the host reads it; false when the
+// file system keeps no user extended attributes.
+inline bool set_dos_attributes(const fs::path& p, unsigned attrib) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", attrib);
+    return setxattr(p.c_str(), "user.DOSATTRIB", text, std::strlen(text), 0) == 0;
+}
+
+inline bool user_xattrs_supported(const fs::path& dir) {
+    fs::path probe = dir / "xattr.probe";
+    write_file(probe, "");
+    bool ok = setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
+    fs::remove(probe);
+    return ok;
+}
+
+// Drives C: and D: on two temporary directories, the log on L:.
+class DrivesTest : public ::testing::Test {
+protected:
+    TempDir c_dir, d_dir, l_dir;
+
+    void SetUp() override {
+        host_reset_for_tests();
+        std::string error;
+        ASSERT_TRUE(host_add_medium('C', c_dir.path.string(), error)) << error;
+        ASSERT_TRUE(host_add_medium('D', d_dir.path.string(), error)) << error;
+        ASSERT_TRUE(host_add_medium('L', l_dir.path.string(), error)) << error;
+        dos_setdisk(2);
+        dos_chdir("C:\\");
+    }
+    void TearDown() override { dos_close_stdout(); }
+
+    void open_log() { ASSERT_EQ(dos_reopen_stdout("L:\\LOG.TXT", "wt"), 0); }
+    // The log so far, with the CR of each line end taken out.
+    std::string log_text() {
+        std::fflush(dos_stdout());
+        std::string raw = read_file(l_dir / "LOG.TXT"), text;
+        for (char ch : raw)
+            if (ch != '\r') text += ch;
+        return text;
+    }
+};
+
+}  // namespace preserve_test
