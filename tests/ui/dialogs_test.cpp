@@ -166,7 +166,7 @@ TEST_F(Dialogs, RefusedPathStaysOnThePathStep) {
     keys("Enter Space \"C\" Enter Enter");
     char dir[60] = "\\KOVRA";
     target_dialog(dir);
-    EXPECT_TRUE(shown(9, "НЕТ ТАКОГО ДИСКА. ПОВТОРИТЕ ВВОД."_cp));
+    EXPECT_TRUE(shown(10, "НЕТ ТАКОГО ДИСКА. ПОВТОРИТЕ ВВОД."_cp));
     EXPECT_EQ(run_context.target_letter, 'C');
     EXPECT_EQ(run_context.target_drive, 2);
     EXPECT_STREQ(dir, "\\KOVRA\\");  // the backslash added by the refused check stays
@@ -218,6 +218,26 @@ TEST_F(Dialogs, SaveDialogNoAfterEmptiedPath) {
     EXPECT_EQ(save_requested, 0);
     EXPECT_STREQ(dir, "");
     EXPECT_EQ(screen_cells(19, 8, 37), std::string(37, ' '));
+}
+
+// The plan's first steps: entries that named the default directory follow
+// the operator's choice, and the log opens on the chosen drive.
+TEST_F(Dialogs, PlanRenamesTheInstallationDirectoryAndOpensTheLog) {
+    auto& names = run_context.description.entry_names;
+    const char* initial[] = {"\\KOVRA", "\\kovra", "\\KOVRA\\DBF", "\\Kovra", "", "\\KOVRA"};
+    for (int i = 0; i < 6; ++i) std::snprintf(names[i], sizeof names[i], "%s", initial[i]);
+    keys("\"d:\" 0x2B5C \"inst\" Delete Enter Enter");
+    run_installation_plan();
+    EXPECT_STREQ(run_context.target_dir, "\\inst\\");
+    EXPECT_STREQ(names[0], "\\inst\\");
+    EXPECT_STREQ(names[1], "\\inst\\");
+    EXPECT_STREQ(names[2], "\\KOVRA\\DBF");
+    EXPECT_STREQ(names[3], "\\inst\\");
+    EXPECT_STREQ(names[5], "\\KOVRA");  // past the end of the list
+    EXPECT_EQ(run_context.target_drive, 3);
+    EXPECT_TRUE(kit_test::fs::exists(d_dir / "INS_INFO.$$$"));
+    EXPECT_FALSE(kit_test::fs::exists(c_dir / "INS_INFO.$$$"));
+    dos_close_stdout();
 }
 
 TEST_F(Dialogs, DiskOneFiles) {

@@ -137,8 +137,8 @@ TEST_F(LineInput, ValidatePathTable) {
         int left = (80 - (len + 10)) / 2;
         EXPECT_EQ(cells_text(s, 8, left, 1), "┌"_cp);
         EXPECT_EQ(cells_text(s, 12, left + len + 10, 1), "┘"_cp);
-        EXPECT_EQ(cells_text(s, 9, left + 1, len + 9), std::string(5, ' ') + c.message + std::string(4, ' '));
-        EXPECT_EQ(s.cells[9][left + 6].attr, 0x70);
+        EXPECT_EQ(cells_text(s, 10, left + 1, len + 9), std::string(5, ' ') + c.message + std::string(4, ' '));
+        EXPECT_EQ(s.cells[10][left + 6].attr, 0x70);
         EXPECT_EQ(s.cells[8][left].attr, 0x78);
         EXPECT_TRUE(s.cursor_hidden);
         EXPECT_EQ(count_events("tone 60"), 1);
