@@ -1,0 +1,92 @@
+// The one-shot keyed lookup.
+#include "dbf/dbf_lookup.h"
+#include "dbf/dbf_table.h"
+#include "dbf_fixture.h"
+#include "host/dos.h"
+
+using namespace dbf_test;
+
+namespace {
+
+// A version table: field 1 a 3-character key, field 4 the version.
+TableBytes version_table() {
+    TableBytes t;
+    t.fields = {{"KOD", 'C', 3}, {"NAME", 'C', 6}, {"NN", 'N', 2}, {"VER", 'C', 5}};
+    t.flagged = true;
+    t.records = {" 1  ZARP  109.2  ", "*17 KADR  119.6  ", " 1  COPY  126.4  "};
+    return t;
+}
+
+}  // namespace
+
+TEST_F(DbfTest, LookupReadFindsTheFirstRecordWithTheWholeKey) {
+    const std::string path = put(version_table().bytes());
+    struct Case {
+        const char* what;
+        const char* key;
+        int key_field;
+        int value_field;
+        int result;
+        const char* value;
+    } cases[] = {
+        {"first of two equal keys, trailing spaces kept", "1  ", 1, 4, 0, "9.2  "},
+        {"deleted record compared like any other", "17 ", 1, 4, 0, "9.6  "},
+        {"key without its trailing spaces", "1", 1, 4, -1, ""},
+        {"value before the key field", "KADR  ", 2, 1, 0, "17 "},
+        {"numeric field length from byte 16", "12", 3, 2, 0, "COPY  "},
+        {"field number 0", "1  ", 0, 4, -1, ""},
+        {"field number beyond the descriptors", "1  ", 1, 5, -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char value[64] = {};
+        EXPECT_EQ(dbf_lookup_read(path.c_str(), value, c.key, c.key_field, c.value_field), c.result);
+        EXPECT_STREQ(value, c.value);
+    }
+    EXPECT_EQ(host_bytes(), version_table().bytes());
+}
+
+TEST_F(DbfTest, LookupWriteAndModes) {
+    const std::string path = put(version_table().bytes());
+    EXPECT_EQ(dbf_lookup_write(path.c_str(), "9.7  ", "17 ", 1, 4), 0);
+    char value[16] = {};
+    EXPECT_EQ(dbf_lookup(0, path.c_str(), value, "17 ", 1, 4), 0);
+    EXPECT_STREQ(value, "9.7  ");
+    char other[] = "0.1  ";
+    EXPECT_EQ(dbf_lookup(1, path.c_str(), other, "1  ", 1, 4), 0);
+    const std::string before = host_bytes();
+    EXPECT_EQ(dbf_lookup(2, path.c_str(), other, "1  ", 1, 4), -1);
+    EXPECT_EQ(dbf_lookup(1, path.c_str(), other, "99 ", 1, 4), -1);
+    EXPECT_EQ(host_bytes(), before);
+    std::string expected = version_table().bytes();
+    const std::size_t records = version_table().header_length();
+    expected.replace(records + 12, 5, "0.1  ");
+    expected.replace(records + 17 + 12, 5, "9.7  ");
+    EXPECT_EQ(before, expected);
+}
+
+TEST_F(DbfTest, LookupWithoutRecordsOrOnAWriteProtectedTable) {
+    TableBytes empty = version_table();
+    empty.records.clear();
+    char value[16] = {};
+    EXPECT_EQ(dbf_lookup_read(put(empty.bytes(), "EMPTY.DBF").c_str(), value, "1  ", 1, 4), -1);
+
+    const std::string path = put(version_table().bytes());
+    ASSERT_EQ(dos_setfileattr(path.c_str(), FA_RDONLY), 0);
+    EXPECT_EQ(dbf_lookup_read(path.c_str(), value, "17 ", 1, 4), 0);
+    EXPECT_STREQ(value, "9.6  ");
+    EXPECT_EQ(dbf_lookup_write(path.c_str(), "1.0  ", "17 ", 1, 4), -1);
+    EXPECT_EQ(dbf_lookup(0, path.c_str(), value, "17 ", 1, 4), -1);
+    EXPECT_EQ(host_bytes(), version_table().bytes());
+    EXPECT_EQ(dbf_lookup_read("C:\\MISSING.DBF", value, "17 ", 1, 4), -1);
+}
+
+TEST_F(DbfTest, LookupIsIndependentOfTheOpenTable) {
+    const std::string path = put(version_table().bytes());
+    ASSERT_EQ(dbf_open(path.c_str()), 0);
+    char value[16] = {};
+    EXPECT_EQ(dbf_lookup_read(path.c_str(), value, "1  ", 1, 2), 0);
+    EXPECT_STREQ(value, "ZARP  ");
+    EXPECT_EQ(dbf_read_field(2, 2, 'S', value), 0);
+    EXPECT_STREQ(value, "KADR  ");
+}
