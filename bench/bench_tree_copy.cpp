@@ -3,6 +3,7 @@
 // COPY command) shows next to a plain host copy.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -77,6 +78,61 @@ void BM_TreeCopy(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * directory_count * files_per_directory);
 }
 BENCHMARK(BM_TreeCopy)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The measuring walk alone: listings and the lookup of every entry, no COPY.
+void BM_TreeSize(benchmark::State& state) {
+    BenchTree& t = tree();
+    host_reset_for_tests();
+    std::string error;
+    if (!host_add_medium('C', (t.root / "src").string(), error) ||
+        !host_add_medium('L', (t.root / "log").string(), error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    dos_reopen_stdout("L:\\BENCH.LOG", "wt");
+    for (auto _ : state) {
+        char source[] = "C:\\KOVRA";
+        std::uint32_t total = 0;
+        tree_depth = 0;
+        if (tree_size(source, &total) != 0) state.SkipWithError("tree_size failed");
+        benchmark::DoNotOptimize(total);
+    }
+    dos_close_stdout();
+    state.SetItemsProcessed(state.iterations() * directory_count * files_per_directory);
+}
+BENCHMARK(BM_TreeSize)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The host's COPY alone: one command per directory, as tree_copy issues them.
+void BM_CopyCommands(benchmark::State& state) {
+    BenchTree& t = tree();
+    host_reset_for_tests();
+    std::string error;
+    if (!host_add_medium('C', (t.root / "src").string(), error) ||
+        !host_add_medium('D', (t.root / "dst").string(), error) ||
+        !host_add_medium('L', (t.root / "log").string(), error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    dos_reopen_stdout("L:\\BENCH.LOG", "wt");
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(t.root / "dst" / "COPY");
+        for (int d = 0; d < directory_count; ++d) {
+            char dir[16];
+            std::snprintf(dir, sizeof dir, "G19%02d", d);
+            fs::create_directories(t.root / "dst" / "COPY" / dir);
+        }
+        state.ResumeTiming();
+        for (int d = 0; d < directory_count; ++d) {
+            char command[80];
+            std::snprintf(command, sizeof command, "copy C:\\KOVRA\\G19%02d D:\\COPY\\G19%02d", d, d);
+            if (dos_system(command) != 0) state.SkipWithError("COPY failed");
+        }
+    }
+    dos_close_stdout();
+    state.SetItemsProcessed(state.iterations() * directory_count * files_per_directory);
+}
+BENCHMARK(BM_CopyCommands)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_CpRecursive(benchmark::State& state) {
     BenchTree& t = tree();

@@ -14,8 +14,6 @@ char tree_command[2 * tree_path_size + 8];
 namespace {
 
 constexpr unsigned listing_attributes = FA_RDONLY | FA_HIDDEN | FA_SYSTEM | FA_DIREC;
-// Every attribute but the volume label, which only names the disk.
-constexpr unsigned lookup_attributes = FA_RDONLY | FA_HIDDEN | FA_SYSTEM | FA_DIREC | FA_ARCH;
 
 // A directory given as "C:", "C:\" or "X/" takes names without a separator.
 bool ends_with_separator(const char* path) {
@@ -77,11 +75,12 @@ char* tree_entry_path(char (*table)[tree_path_size], const char* directory, cons
 }
 
 int tree_entry_attribute(const char* path) {
-    DosFind again{};
-    if (dos_findfirst(path, &again, lookup_attributes) != 0) return -1;
-    int attribute = again.attrib;
-    dos_findclose(&again);
-    return attribute;
+    // The attribute byte of the path itself, whatever its bits: a name taken
+    // from a listing is not matched as a pattern again, and the lookup does
+    // not read the whole directory for every entry.
+    unsigned attribute = 0;
+    if (dos_getfileattr(path, &attribute) != 0) return -1;
+    return static_cast<int>(attribute & 0xFF);
 }
 
 bool tree_path_is_command_safe(const char* path) {
