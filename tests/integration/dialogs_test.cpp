@@ -40,7 +40,7 @@ TEST(TargetDialogRun, ScreensOfTheDefaultAnswers) {
     auto attrs = r.attrs();
     ASSERT_GE(screens.size(), 2u) << r.err;
     // The path field at screen (15, 29), the legend on row 24.
-    EXPECT_NE(screen_line(screens[0], 15).find("Куда устанавливать : C:\\KOVRA\\"), std::string::npos);
+    EXPECT_NE(screen_line(screens[0], 15).find("Куда устанавливать : C:\\KOVRA "), std::string::npos);
     EXPECT_EQ(screen_line(screens[0], 24),
               "Enter.Выбор                                                            F10.Выход");
     std::string legend_attrs = screen_line(attrs[0], 24);

@@ -56,7 +56,7 @@ TEST(PlanTarget, LogIsMadeInTheRootOfTheChosenDrive) {
     RunResult r = run_start(drives.options(), to_drive_d, drives.work.path);
     EXPECT_TRUE(has_log(drives.d.path)) << r.err;
     EXPECT_FALSE(has_log(drives.c.path));
-    EXPECT_TRUE(any_screen_shows(r, "Куда устанавливать : C:\\KOVRA\\"));
+    EXPECT_TRUE(any_screen_shows(r, "Куда устанавливать : C:\\KOVRA "));
 }
 
 TEST(PlanTarget, WriteProtectedTargetPutsTheLogOnC) {
