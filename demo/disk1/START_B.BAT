@@ -1,0 +1,3 @@
+@echo off
+rem Starts the installation from drive B:
+b:\start.exe

@@ -1,0 +1,83 @@
+// kitpack pack / unpack / check, run as the real tool.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/cp866.h"
+#include "run/kit_format.h"
+#include "support/installer_run.h"
+
+namespace {
+
+using namespace kit_test;
+
+RunResult kitpack(const std::vector<std::string>& args, const TempDir& dir) {
+    return run_program(KIT_KITPACK_BINARY, args, dir.path, dir.path / "work");
+}
+
+const std::string example_text =
+    std::string(description_signature) +
+    "\nБухгалтерия КОВРА 5.5\n900\n600\n4\nstand55b.dbf\n1\nstart.exe\n4\n\\KOVRA\n\\DBF\n"
+    "data.let\n\\KOVRA\n1\n66\n16384\n1\n0\nany text\nkovra.srv\nversion\n1\n";
+
+TEST(Kitpack, PackWritesTheScrambledCp866FileAndUnpackGivesTheTextBack) {
+    TempDir dir;
+    const std::string variants_text = std::string(variants_signature) +
+                                      "\n2\nНовая установка\nNEW.###\nОбновление\nUPD.###\n";
+    const std::string without_last_newline = variants_text.substr(0, variants_text.size() - 1);
+    for (const std::string& text : {example_text, variants_text, without_last_newline}) {
+        write_file(dir / "in.txt", text);
+        ASSERT_EQ(kitpack({"pack", "in.txt", "FILE.###"}, dir).status, 0);
+        std::string packed = read_file(dir / "FILE.###");
+        // The file itself: CR LF line ends, CP866, every byte XORed with the key.
+        std::string plain = packed, expected;
+        for (char& c : plain) c = static_cast<char>(c ^ kit_scramble_key);
+        for (char c : cp866::from_utf8(text)) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        EXPECT_EQ(plain, expected);
+        RunResult check = kitpack({"check", "FILE.###"}, dir);
+        EXPECT_EQ(check.status, 0);
+        EXPECT_EQ(check.out, "ok\n");
+        ASSERT_EQ(kitpack({"unpack", "FILE.###", "out.txt"}, dir).status, 0);
+        EXPECT_EQ(read_file(dir / "out.txt"), text);
+    }
+}
+
+TEST(Kitpack, RefusesWithTheLineNumberWhatTheInstallerWouldRefuse) {
+    struct Case { std::string from, to; const char* line; };
+    const Case cases[] = {
+        {"\n1\n66\n16384\n1\n0\n", "\n1\nabc\n16384\n1\n0\n", "line 15: "},  // flag word not a number
+        {"Бухгалтерия КОВРА 5.5", std::string(78, 'T'), "line 2: "},
+        {"\n1\nstart.exe\n", "\n80\nstart.exe\n", "line 7: "},
+        {"version\n1\n", "version\n", "line 22: "},                              // the key line is missing
+        {description_signature, "KOVRA-KIT-DESCR-V0", "line 1: "},
+        {"any text", "текст € евро", "line 19: "},                                // no CP866 form
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        std::string text = example_text;
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        write_file(dir / "bad.txt", text);
+        std::filesystem::remove(dir / "BAD.###");
+        RunResult r = kitpack({"pack", "bad.txt", "BAD.###"}, dir);
+        EXPECT_EQ(r.status, 1) << c.line;
+        EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "BAD.###")) << c.line;
+    }
+}
+
+TEST(Kitpack, CheckReportsTheFirstBadLineOfAScrambledFile) {
+    TempDir dir;
+    std::string text = example_text;
+    text.replace(text.find("\n4\n\\KOVRA"), 3, "\n41\n");  // 41 entries
+    std::string file;
+    for (char c : cp866::from_utf8(text)) file += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (char& c : file) c = static_cast<char>(c ^ kit_scramble_key);
+    write_file(dir / "BAD.###", file);
+    RunResult r = kitpack({"check", "BAD.###"}, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("line 9: ", 0), 0u) << r.out;
+    EXPECT_EQ(kitpack({"check", "MISSING.###"}, dir).status, 1);
+    EXPECT_EQ(kitpack({"pack", "only-one-argument"}, dir).status, 2);
+}
+
+}  // namespace
