@@ -208,7 +208,7 @@ TEST_F(ErrorDialog, MissingFileEnterLogsAndContinues) {
     dos_errno = 2;
     keys("Enter");
     report_error(0, 2, 1);
-    EXPECT_EQ(log(), std::string("Не найден файл A:\\KOV.EXE\nError! Type=   0, Errno=2\n") +
+    EXPECT_EQ(log(), std::string("Не найден файл A:\\KOV.EXE\nError! Type=   0, Errno=2\n"_cp) +
                          error_message(0));
 }
 
@@ -223,7 +223,7 @@ TEST_F(ErrorDialog, MissingFileF10LogsAndEndsTheRun) {
             std::_Exit(99);  // not reached
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(log(), std::string("Не найден файл A:\\KOV.EXE\nError! Type=   0, Errno=2\n") +
+    EXPECT_EQ(log(), std::string("Не найден файл A:\\KOV.EXE\nError! Type=   0, Errno=2\n"_cp) +
                          error_message(0));
 }
 
@@ -270,7 +270,11 @@ TEST_F(ErrorDialog, TrailingLineBreakTakesARow) {
     }
     for (int n = 1; n <= 4; ++n) {
         std::string screen = dump(n);
-        // n = 5: extra 0, text from row 0; the system line on row 4.
+        // Five rows: the text starts on row 0 (four would start on row 1),
+        // the empty line is row 3, the system line row 4.
+        EXPECT_NE(kit_test::screen_line(screen, 14 + 0).find("ВНИМАНИЕ !!!"), std::string::npos) << n;
+        const std::string empty_row = " ║" + std::string(47, ' ') + "║";
+        EXPECT_EQ(kit_test::screen_line(screen, 14 + 3).substr(0, empty_row.size()), empty_row) << n;
         EXPECT_NE(kit_test::screen_line(screen, 14 + 4).find("DOS report:"), std::string::npos) << n;
         EXPECT_NE(kit_test::screen_line(screen, 21).find("╚"), std::string::npos) << n;
     }
