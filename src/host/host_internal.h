@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // ---- file system side (src/host/fs) ----
 void host_fs_reset();                       // no drives, current drive A:
@@ -27,6 +28,8 @@ int host_set_dos_errno_from_errno();
 void host_env_reset();
 bool host_env_set(const std::string& entry);   // "NAME=VALUE"
 void host_memory_reset(long kb);               // -1: the large default
+// The DOS environment as "NAME=VALUE" entries, for child processes.
+std::vector<std::string> host_env_block();
 
 // ---- terminal side (src/host/term) ----
 // Where the program's messages go before the log is opened: the terminal.

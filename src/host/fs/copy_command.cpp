@@ -1,0 +1,156 @@
+// The built-in COPY: copy SRC [DST]. SRC is a file, a wildcard or a
+// directory (its files; hidden, system and subdirectories are left out);
+// DST is a directory or a file name, the current directory by default.
+// It prints what DOS prints and succeeds only when every file was copied.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "host/fs/fs_internal.h"
+
+namespace {
+
+bool ends_with_separator(const std::string& s) {
+    return !s.empty() && (s.back() == '\\' || s.back() == '/' || s.back() == ':');
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+    if (dir.empty() || ends_with_separator(dir)) return dir + name;
+    return dir + "\\" + name;
+}
+
+// Copies one file with its date; on failure prints why and returns false.
+bool copy_one(const std::string& src, const std::string& dst, std::FILE* out) {
+    ResolvedPath s, d;
+    if (fs_resolve(src, false, s) != 0) {
+        std::fprintf(out, "File not found - %s\n", src.c_str());
+        return false;
+    }
+    int e = fs_resolve(dst, true, d);
+    if (e != 0) {
+        fs_fail(e);
+        std::fprintf(out, "Path not found - %s\n", dst.c_str());
+        return false;
+    }
+    if (d.exists && d.st.st_dev == s.st.st_dev && d.st.st_ino == s.st.st_ino) {
+        std::fprintf(out, "File cannot be copied onto itself\n");
+        fs_fail(DOS_EACCES);
+        return false;
+    }
+    std::FILE* in = dos_fopen(src.c_str(), "rb");
+    if (!in) {
+        std::fprintf(out, "File not found - %s\n", src.c_str());
+        return false;
+    }
+    std::FILE* o = dos_fopen(dst.c_str(), "wb");
+    if (!o) {
+        int saved = dos_errno;
+        std::fclose(in);
+        std::fprintf(out, saved == DOS_EACCES ? "Access denied - %s\n" : "File creation error - %s\n",
+                     dst.c_str());
+        dos_errno = saved;
+        return false;
+    }
+    char buf[16384];
+    bool ok = true;
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
+        if (std::fwrite(buf, 1, n, o) != n) {
+            ok = false;
+            break;
+        }
+    if (std::ferror(in)) ok = false;
+    std::fclose(in);
+    if (std::fclose(o) != 0) ok = false;
+    if (!ok) {
+        dos_unlink(dst.c_str());  // no half-written file stays behind
+        std::fprintf(out, "Insufficient disk space\n");
+        fs_fail(DOS_EACCES);
+        return false;
+    }
+    ResolvedPath written;
+    if (fs_resolve(dst, false, written) == 0) {
+        struct timespec times[2] = {s.st.st_atim, s.st.st_mtim};
+        utimensat(AT_FDCWD, written.host_path.c_str(), times, 0);
+    }
+    return true;
+}
+
+}  // namespace
+
+int copy_command(const std::vector<std::string>& args, std::FILE* out) {
+    static std::FILE* null_out = nullptr;
+    if (!out) {
+        if (!null_out) null_out = std::fopen("/dev/null", "w");
+        out = null_out;
+    }
+    std::vector<std::string> names;
+    for (const auto& a : args)
+        if (a[0] != '/') names.push_back(a);  // switches (/B, /V, /Y) change nothing here
+    if (names.empty()) {
+        std::fprintf(out, "Required parameter missing\n");
+        return fs_fail(DOS_EINVAL), 1;
+    }
+    if (names.size() > 2) {
+        std::fprintf(out, "Too many parameters - %s\n", names[2].c_str());
+        return fs_fail(DOS_EINVAL), 1;
+    }
+    const std::string& src = names[0];
+    std::string dst = names.size() > 1 ? names[1] : "";
+
+    // The source files, in name order.
+    std::string prefix, pattern;
+    bool directory_source = false;
+    ResolvedPath sp;
+    if (!dos_has_wildcards(src) && fs_resolve(src, false, sp) == 0 && S_ISDIR(sp.st.st_mode)) {
+        directory_source = true;
+        prefix = ends_with_separator(src) || src.empty() ? src : src + "\\";
+        pattern = prefix + "*.*";
+    } else {
+        std::string name;
+        fs_split_last(src, prefix, name);
+        pattern = src;
+    }
+    bool several = directory_source || dos_has_wildcards(src);
+    std::vector<std::string> files;
+    DosFind f;
+    if (dos_findfirst(pattern.c_str(), &f, FA_RDONLY | FA_ARCH) == 0) {
+        do files.emplace_back(f.name); while (dos_findnext(&f) == 0);
+    }
+    if (files.empty()) {
+        if (directory_source) {
+            std::fprintf(out, "%9d file(s) copied\n", 0);
+            return 0;
+        }
+        std::fprintf(out, "File not found - %s\n", src.c_str());
+        std::fprintf(out, "%9d file(s) copied\n", 0);
+        return fs_fail(DOS_ENOFILE), 1;
+    }
+
+    // The destination: an existing directory takes the files under their
+    // names; anything else is the name of the one copy.
+    ResolvedPath dp;
+    int e = fs_resolve(dst, true, dp);
+    bool dst_is_dir = e == 0 && dp.exists && S_ISDIR(dp.st.st_mode);
+    if (!dst_is_dir && (e != 0 || several || ends_with_separator(dst))) {
+        // Several files are never run together into one file: that would
+        // silently lose all but the concatenation DOS made of them.
+        std::fprintf(out, "Invalid directory\n");
+        std::fprintf(out, "%9d file(s) copied\n", 0);
+        return fs_fail(e ? e : DOS_ENOPATH), 1;
+    }
+
+    int copied = 0;
+    bool all_ok = true;
+    for (const auto& name : files) {
+        std::string from = join(prefix, name);
+        if (several) std::fprintf(out, "%s\n", dos_upper(from).c_str());
+        std::string to = dst_is_dir ? join(dst, name) : dst;
+        if (copy_one(from, to, out)) ++copied;
+        else all_ok = false;
+    }
+    std::fprintf(out, "%9d file(s) copied\n", copied);
+    if (!all_ok) return 1;
+    return 0;
+}

@@ -1,0 +1,96 @@
+// The drive table: letters, their media, current drive and medium changes.
+#include <climits>
+#include <cstdlib>
+
+#include "host/fs/fs_internal.h"
+#include "host/host.h"
+#include "host/host_internal.h"
+
+DriveState fs_drives[drive_count];
+int fs_current_drive = 0;
+
+void fs_searches_reset();  // file_search.cpp
+
+bool fs_drive_ready(int d) {
+    if (d < 0 || d >= drive_count || !fs_drives[d].mapped) return false;
+    const DriveState& dr = fs_drives[d];
+    return dr.medium < dr.media.size() && !dr.media[dr.medium].empty();
+}
+
+const std::string& fs_drive_root(int d) {
+    static const std::string none;
+    if (!fs_drive_ready(d)) return none;
+    return fs_drives[d].media[fs_drives[d].medium];
+}
+
+void host_fs_reset() {
+    for (auto& d : fs_drives) d = DriveState{};
+    fs_current_drive = 0;
+    fs_searches_reset();
+}
+
+static int drive_index(char letter) {
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') return -1;
+    return letter - 'A';
+}
+
+bool host_add_medium(char letter, const std::string& dir, std::string& error) {
+    int d = drive_index(letter);
+    if (d < 0) {
+        error = std::string("no such drive letter: ") + letter;
+        return false;
+    }
+    std::string canonical;
+    if (!dir.empty()) {
+        char buf[PATH_MAX];
+        struct stat st {};
+        if (!realpath(dir.c_str(), buf) || stat(buf, &st) != 0 || !S_ISDIR(st.st_mode)) {
+            error = "drive " + std::string(1, static_cast<char>('A' + d)) + ": " + dir +
+                    " is not a directory";
+            return false;
+        }
+        canonical = buf;
+    }
+    DriveState& dr = fs_drives[d];
+    if (!dr.mapped) {
+        dr = DriveState{};
+        dr.mapped = true;
+    }
+    dr.media.push_back(canonical);
+    return true;
+}
+
+void host_set_free_kb(char letter, unsigned long kb) {
+    int d = drive_index(letter);
+    if (d < 0) return;
+    fs_drives[d].free_capped = true;
+    fs_drives[d].free_kb = kb;
+}
+
+void host_set_readonly(char letter) {
+    int d = drive_index(letter);
+    if (d >= 0) fs_drives[d].readonly = true;
+}
+
+// Ctrl-F4: the next medium on every drive that holds several. The new
+// medium starts at its root, and searches begun on the old one end.
+void host_swap_media() {
+    for (auto& dr : fs_drives) {
+        if (!dr.mapped || dr.media.size() < 2) continue;
+        dr.medium = (dr.medium + 1) % dr.media.size();
+        dr.cwd.clear();
+        ++dr.generation;
+    }
+}
+
+int dos_getdisk() { return fs_current_drive; }
+
+int dos_setdisk(int d) {
+    if (d >= 0 && d < drive_count && fs_drives[d].mapped) fs_current_drive = d;
+    return drive_count;
+}
+
+bool dos_drive_exists(int d) { return d >= 0 && d < drive_count && fs_drives[d].mapped; }
+
+bool dos_drive_ready(int d) { return fs_drive_ready(d); }

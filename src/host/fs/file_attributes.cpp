@@ -1,0 +1,83 @@
+// DOS attributes of host entries and DOS packed dates.
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/fs/fs_internal.h"
+
+namespace {
+
+constexpr const char* attr_name = "user.DOSATTRIB";
+constexpr unsigned xattr_bits = FA_HIDDEN | FA_SYSTEM | FA_ARCH;
+
+// The text form "0x22" (optionally followed by a NUL and more data, as
+// Samba stores it); anything else counts as no attribute.
+unsigned parse_dosattrib(const char* v, ssize_t n) {
+    if (n < 3 || v[0] != '0' || (v[1] != 'x' && v[1] != 'X')) return 0;
+    unsigned value = 0;
+    ssize_t i = 2;
+    for (; i < n && v[i] != 0; ++i) {
+        char c = v[i];
+        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0 || i > 9) return 0;
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    return i > 2 ? value : 0;
+}
+
+}  // namespace
+
+unsigned fs_attributes(const std::string& host_path, const struct stat& st) {
+    unsigned a = 0;
+    if (S_ISDIR(st.st_mode)) a |= FA_DIREC;
+    if (fs_readonly_attr(st)) a |= FA_RDONLY;
+    char v[64];
+    ssize_t n = getxattr(host_path.c_str(), attr_name, v, sizeof v);
+    if (n > 0) a |= parse_dosattrib(v, n) & xattr_bits;
+    return a;
+}
+
+void dos_pack_time(std::time_t t, std::uint16_t& date, std::uint16_t& time) {
+    struct tm tm {};
+    localtime_r(&t, &tm);
+    int year = tm.tm_year + 1900;
+    if (year < 1980) {
+        date = (0 << 9) | (1 << 5) | 1;
+        time = 0;
+        return;
+    }
+    if (year > 2107) year = 2107;
+    date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+}
+
+int dos_getfileattr(const char* path, unsigned* attrib) {
+    ResolvedPath p;
+    if (int e = fs_resolve(path ? path : "", false, p)) return fs_fail(e);
+    if (p.components.empty()) return fs_fail(DOS_ENOFILE);  // the root has no entry
+    if (attrib) *attrib = fs_attributes(p.host_path, p.st);
+    return 0;
+}
+
+int dos_setfileattr(const char* path, unsigned attrib) {
+    ResolvedPath p;
+    if (int e = fs_resolve(path ? path : "", false, p)) return fs_fail(e);
+    if (p.components.empty() || fs_drives[p.drive].readonly) return fs_fail(DOS_EACCES);
+    mode_t mode = p.st.st_mode & 07777;
+    mode = (attrib & FA_RDONLY) ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+    unsigned bits = attrib & xattr_bits;
+    const char* host = p.host_path.c_str();
+    if (bits) {
+        char v[8];
+        std::snprintf(v, sizeof v, "0x%x", bits);
+        if (setxattr(host, attr_name, v, std::char_traits<char>::length(v), 0) != 0)
+            return fs_fail(DOS_EACCES);
+    } else if (removexattr(host, attr_name) != 0 && errno != ENODATA && errno != ENOTSUP) {
+        return fs_fail(DOS_EACCES);
+    }
+    if (chmod(host, mode) != 0) return fs_fail(dos_errno_for(errno));
+    return 0;
+}

@@ -1,0 +1,142 @@
+// Find first / find next. The listing is taken whole at find first, in
+// name order, so runs are reproducible; a medium change on the drive ends
+// the searches begun before it.
+#include <dirent.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "host/cp866.h"
+#include "host/fs/fs_internal.h"
+
+namespace {
+
+struct FoundEntry {
+    std::string name;
+    std::uint8_t attrib = 0;
+    std::uint16_t time = 0, date = 0;
+    std::uint32_t size = 0;
+};
+
+struct Search {
+    int drive = 0;
+    unsigned long generation = 0;
+    std::vector<FoundEntry> entries;
+    std::size_t next = 0;
+};
+
+std::map<int, Search> searches;
+int last_handle = 0;
+
+FoundEntry describe(const std::string& name, const std::string& host_path, const struct stat& st) {
+    FoundEntry e;
+    e.name = name;
+    e.attrib = static_cast<std::uint8_t>(fs_attributes(host_path, st));
+    dos_pack_time(st.st_mtime, e.date, e.time);
+    if (!S_ISDIR(st.st_mode))
+        e.size = st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<std::uint32_t>(st.st_size);
+    return e;
+}
+
+// Hidden, system and directory entries only when the mask asks for them.
+bool wanted(unsigned attrib, unsigned mask) {
+    return (attrib & (FA_HIDDEN | FA_SYSTEM | FA_DIREC) & ~mask) == 0;
+}
+
+bool inside(const std::string& real, const std::string& root) {
+    if (root == "/") return true;
+    return real == root || (real.compare(0, root.size(), root) == 0 && real.size() > root.size() &&
+                            real[root.size()] == '/');
+}
+
+void fill_result(DosFind* f, const FoundEntry& e) {
+    std::snprintf(f->name, sizeof f->name, "%s", e.name.c_str());
+    f->attrib = e.attrib;
+    f->time = e.time;
+    f->date = e.date;
+    f->size = e.size;
+}
+
+}  // namespace
+
+void fs_searches_reset() {
+    searches.clear();
+}
+
+int dos_findfirst(const char* pattern, DosFind* found, unsigned attrib) {
+    if (!found) return fs_fail(DOS_EINVAL);
+    found->handle_ = 0;
+    std::string dir, name;
+    fs_split_last(pattern ? pattern : "", dir, name);
+    ResolvedPath p;
+    if (int e = fs_resolve(dir, false, p)) return fs_fail(e == DOS_ENOFILE ? DOS_ENOPATH : e);
+    if (!S_ISDIR(p.st.st_mode)) return fs_fail(DOS_ENOPATH);
+    if (name.empty()) return fs_fail(DOS_ENOFILE);
+
+    Search s;
+    s.drive = p.drive;
+    s.generation = fs_drives[p.drive].generation;
+    const std::string& root = fs_drive_root(p.drive);
+    if (DIR* d = opendir(p.host_path.c_str())) {
+        while (dirent* de = readdir(d)) {
+            std::string host_name = de->d_name;
+            if (host_name == "." || host_name == "..") continue;
+            std::string dos_name = dos_listing_name(host_name);
+            if (!dos_wildcard_match(name, dos_name)) continue;
+            std::string full = p.host_path + (p.host_path == "/" ? "" : "/") + host_name;
+            struct stat st {};
+            if (lstat(full.c_str(), &st) != 0) continue;
+            if (S_ISLNK(st.st_mode)) {  // a link out of the drive is not there
+                char buf[PATH_MAX];
+                if (!realpath(full.c_str(), buf) || !inside(buf, root) || stat(buf, &st) != 0) continue;
+            }
+            FoundEntry e = describe(dos_name, full, st);
+            if (wanted(e.attrib, attrib)) s.entries.push_back(e);
+        }
+        closedir(d);
+    } else {
+        return fs_fail(dos_errno_for(errno) == DOS_ENOFILE ? DOS_ENOPATH : dos_errno_for(errno));
+    }
+    std::sort(s.entries.begin(), s.entries.end(),
+              [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
+    // A subdirectory lists "." and ".." first, as DOS does.
+    if (!p.components.empty() && (attrib & FA_DIREC)) {
+        std::vector<FoundEntry> dots;
+        for (const char* dot : {".", ".."}) {
+            if (!dos_wildcard_match(name, dot)) continue;
+            FoundEntry e = describe(dot, p.host_path, p.st);
+            e.attrib = FA_DIREC;
+            dots.push_back(e);
+        }
+        s.entries.insert(s.entries.begin(), dots.begin(), dots.end());
+    }
+    if (s.entries.empty()) return fs_fail(DOS_ENOFILE);
+    fill_result(found, s.entries[0]);
+    s.next = 1;
+    found->handle_ = ++last_handle;
+    searches[found->handle_] = std::move(s);
+    return 0;
+}
+
+int dos_findnext(DosFind* found) {
+    if (!found) return fs_fail(DOS_EINVAL);
+    auto it = searches.find(found->handle_);
+    if (it == searches.end()) return fs_fail(DOS_ENMFILE);
+    Search& s = it->second;
+    if (fs_drives[s.drive].generation != s.generation || s.next >= s.entries.size()) {
+        searches.erase(it);
+        found->handle_ = 0;
+        return fs_fail(DOS_ENMFILE);
+    }
+    fill_result(found, s.entries[s.next++]);
+    return 0;
+}
+
+void dos_findclose(DosFind* found) {
+    if (!found) return;
+    searches.erase(found->handle_);
+    found->handle_ = 0;
+}

@@ -1,0 +1,186 @@
+// DOS paths to host paths, component by component inside the drive's
+// directory. Invariant: a resolved host path never lies outside the drive's
+// canonical root; a symbolic link leading out of it counts as absent.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+
+#include "host/cp866.h"
+#include "host/fs/fs_internal.h"
+#include "host/host_internal.h"
+
+static bool inside_root(const std::string& real, const std::string& root) {
+    if (root == "/") return true;
+    return real == root || (real.size() > root.size() && real.compare(0, root.size(), root) == 0 &&
+                            real[root.size()] == '/');
+}
+
+// Stats host entry dir/name, refusing a symbolic link whose target is
+// missing or lies outside root.
+static bool safe_stat(const std::string& path, const std::string& root, struct stat& st) {
+    if (lstat(path.c_str(), &st) != 0) return false;
+    if (!S_ISLNK(st.st_mode)) return true;
+    char buf[PATH_MAX];
+    if (!realpath(path.c_str(), buf) || !inside_root(buf, root)) return false;
+    return stat(buf, &st) == 0;
+}
+
+// Finds the host entry of DOS name `name` in host directory dir: the exact
+// host name first, then a case-insensitive match, then a match of the 8.3
+// cut (DOS cuts long names given to it; long host names are listed cut).
+// Several matches: the first in byte order, so lookups are reproducible.
+static bool find_entry(const std::string& dir, const std::string& name, const std::string& root,
+                       std::string& host_name, struct stat& st) {
+    std::string exact = cp866::to_utf8(name);
+    if (safe_stat(dir + "/" + exact, root, st)) {
+        host_name = exact;
+        return true;
+    }
+    DIR* d = opendir(dir.c_str());
+    if (!d) return false;
+    std::string upper = dos_upper(name);
+    std::string cut = dos_cut_83(upper);
+    std::vector<std::string> same, same_cut;
+    while (dirent* e = readdir(d)) {
+        std::string_view n = e->d_name;
+        if (n == "." || n == "..") continue;
+        if (dos_upper(cp866::from_utf8(n)) == upper) same.emplace_back(n);
+        else if (dos_listing_name(n) == cut) same_cut.emplace_back(n);
+    }
+    closedir(d);
+    std::sort(same.begin(), same.end());
+    std::sort(same_cut.begin(), same_cut.end());
+    same.insert(same.end(), same_cut.begin(), same_cut.end());
+    for (const auto& candidate : same) {
+        if (safe_stat(dir + "/" + candidate, root, st)) {
+            host_name = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Splits at "\" and "/"; empty pieces (doubled backslashes) are dropped by
+// the caller.
+static void split_components(std::string_view s, std::vector<std::string>& out) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= s.size(); ++i) {
+        if (i == s.size() || s[i] == '\\' || s[i] == '/') {
+            out.emplace_back(s.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+}
+
+int fs_resolve(std::string_view s, bool for_create, ResolvedPath& out) {
+    out = ResolvedPath{};
+    int drive = fs_current_drive;
+    if (s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0]))) {
+        drive = std::toupper(static_cast<unsigned char>(s[0])) - 'A';
+        s.remove_prefix(2);
+    }
+    out.drive = drive;
+    if (!fs_drive_ready(drive)) return DOS_EINVDRV;
+    const std::string& root = fs_drive_root(drive);
+
+    std::vector<std::string> raw;
+    bool absolute = !s.empty() && (s[0] == '\\' || s[0] == '/');
+    if (!absolute && !fs_drives[drive].cwd.empty()) split_components(fs_drives[drive].cwd, raw);
+    split_components(s, raw);
+    std::vector<std::string> parts;
+    for (auto& piece : raw) {
+        if (piece == "..") {
+            if (!parts.empty()) parts.pop_back();  // ".." at the root stays there
+            continue;
+        }
+        while (!piece.empty() && piece.back() == '.') piece.pop_back();  // "NAME." is NAME
+        if (piece.empty()) continue;                                      // "", "." and "..."
+        parts.push_back(piece);
+    }
+
+    std::string host = root;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        bool last = i + 1 == parts.size();
+        std::string host_name;
+        struct stat st {};
+        if (find_entry(host, parts[i], root, host_name, st)) {
+            if (!last && !S_ISDIR(st.st_mode)) return DOS_ENOPATH;
+            host += (host == "/" ? "" : "/") + host_name;
+            out.components.push_back(dos_listing_name(host_name));
+            if (last) {
+                out.exists = true;
+                out.st = st;
+            }
+            continue;
+        }
+        if (!last) return DOS_ENOPATH;
+        if (!for_create) return DOS_ENOFILE;
+        std::string name = dos_cut_83(dos_upper(parts[i]));
+        if (!dos_name_creatable(name)) return DOS_ENOPATH;
+        host += (host == "/" ? "" : "/") + cp866::to_utf8(name);
+        out.components.push_back(name);
+    }
+    if (parts.empty()) {
+        if (stat(host.c_str(), &out.st) != 0) return DOS_ENOPATH;
+        out.exists = true;
+    }
+    out.host_path = host;
+    return 0;
+}
+
+int host_resolve(const char* dos_path, std::string& host_path, bool for_create) {
+    ResolvedPath p;
+    int e = fs_resolve(dos_path ? dos_path : "", for_create, p);
+    if (e == 0) host_path = p.host_path;
+    return e;
+}
+
+void fs_split_last(std::string_view s, std::string& dir, std::string& name) {
+    auto pos = s.find_last_of("\\/");
+    if (pos == std::string_view::npos && s.size() >= 2 && s[1] == ':') pos = 1;
+    if (pos == std::string_view::npos) {
+        dir.clear();
+        name = s;
+    } else {
+        dir = s.substr(0, pos + 1);
+        name = s.substr(pos + 1);
+    }
+}
+
+std::string fs_dos_text(const ResolvedPath& p) {
+    std::string out;
+    out += static_cast<char>('A' + p.drive);
+    out += ":\\";
+    for (std::size_t i = 0; i < p.components.size(); ++i) {
+        if (i) out += '\\';
+        out += p.components[i];
+    }
+    return out;
+}
+
+std::string host_dos_path_of(const std::string& host_dir) {
+    char buf[PATH_MAX];
+    if (!realpath(host_dir.c_str(), buf)) return "";
+    std::string real = buf;
+    for (int d = 0; d < drive_count; ++d) {
+        const std::string& root = fs_drive_root(d);
+        if (root.empty() || !inside_root(real, root)) continue;
+        std::string out;
+        out += static_cast<char>('A' + d);
+        out += ":\\";
+        std::string rest = real.substr(root == "/" ? 1 : root.size());
+        if (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+        std::vector<std::string> parts;
+        if (!rest.empty()) split_components(rest, parts);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            if (i) out += '\\';
+            out += dos_listing_name(parts[i]);
+        }
+        return out;
+    }
+    return "";
+}

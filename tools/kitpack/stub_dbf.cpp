@@ -1,3 +1,0 @@
-// Placeholder until the subcommand lands; delete when replaced.
-#include "kitpack/commands.h"
-int kitpack_dbf(int, char**) { return 2; }
