@@ -7,6 +7,8 @@
 #include <sys/xattr.h>
 
 #include <cstdint>
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
