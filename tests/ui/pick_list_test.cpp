@@ -42,8 +42,8 @@ constexpr int normal = 0x31, bar = 0x70;
 // Runs one list over a patterned screen; shots[k] is the screen before key k.
 int run_list(int top, int left, int bottom, int right, const char* const* items, int initial,
              const std::string& keys) {
-    host_reset_for_tests();
     win_close_all();
+    host_reset_for_tests();
     display_init();
     for (int r = 0; r < screen_rows; ++r)
         for (int c = 0; c < screen_cols; ++c)

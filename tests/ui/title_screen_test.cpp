@@ -177,8 +177,8 @@ TEST(TitleScreen, LogoCyclesThroughSixColourPairsAndKeepsCyclingPastMidnight) {
 }
 
 TEST(TitleScreen, AnOverlongTitleIsNotShown) {
-    host_reset_for_tests();
     win_close_all();
+    host_reset_for_tests();
     display_init();
     std::string title(62, 'T');
     title_screen(title.c_str());

@@ -8,6 +8,7 @@
 #include "host/bios.h"
 #include "host/cp866.h"
 #include "host/host.h"
+#include "host/host_internal.h"
 #include "ui/window.h"
 
 namespace {
@@ -33,8 +34,8 @@ int attr_at(int row, int col) { return video_memory[row][col].attr; }
 class WindowKit : public ::testing::Test {
 protected:
     void SetUp() override {
-        host_reset_for_tests();
         win_close_all();
+        host_reset_for_tests();
         idle_hook = nullptr;
         display_init();
         // A screen where every cell differs, so that a wrong restore shows.
@@ -124,6 +125,14 @@ TEST_F(WindowKit, OpenRefusesBadBoxesAndRectanglesWithoutTouchingTheScreen) {
         if (h > 0) win_close();
         EXPECT_TRUE(Screen::now() == before);
     }
+    // Too little memory for the saved cells of a full-screen window.
+    host_memory_reset(2);
+    Screen before = Screen::now();
+    EXPECT_EQ(win_open(0, 0, 24, 79, BOX_DOUBLE, 0x13, 0x13), 0);
+    EXPECT_TRUE(Screen::now() == before);
+    EXPECT_GT(win_open(0, 0, 4, 9, BOX_DOUBLE, 0x13, 0x13), 0);
+    win_close();
+    host_memory_reset(-1);
 }
 
 TEST_F(WindowKit, TextIsCutAtTheInteriorAndOutsidePositionsDrawNothing) {
@@ -241,8 +250,8 @@ TEST_F(WindowKit, CursorShowRestoresTheShapeHideSaved) {
 }
 
 TEST(WindowMono, AttributesMapToTheTwoMonochromeColoursKeepingBlinkAndIntensity) {
-    host_reset_for_tests();
     win_close_all();
+    host_reset_for_tests();
     HostOptions options;
     options.screen = ScreenMode::none;
     options.mono = true;

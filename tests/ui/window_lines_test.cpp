@@ -17,8 +17,8 @@ std::string cell(int row, int col) {
 class BoxLines : public ::testing::Test {
 protected:
     void SetUp() override {
-        host_reset_for_tests();
         win_close_all();
+        host_reset_for_tests();
         display_init();
         screen_clear(0x07);
     }
