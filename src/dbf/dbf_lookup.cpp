@@ -57,6 +57,9 @@ long long dbf_find_key(const LookupTable& t, const char* key, const FieldPlace& 
     char field[max_key_length + 1];
     for (long long index = 0; index < records; ++index) {
         const long long at = header_length + key_field.offset + index * record_length;
+        // The count may claim more records than the file holds: the scan
+        // ends with the file (a key field of length 0 reads nothing).
+        if (at + key_field.length > t.size) return -1;
         if (!dbf_read_at(t.file, at, field, key_field.length)) return -1;
         field[key_field.length] = 0;
         if (std::strcmp(field, key) == 0) return index;

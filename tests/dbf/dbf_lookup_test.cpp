@@ -90,3 +90,18 @@ TEST_F(DbfTest, LookupIsIndependentOfTheOpenTable) {
     EXPECT_EQ(dbf_read_field(2, 2, 'S', value), 0);
     EXPECT_STREQ(value, "KADR  ");
 }
+
+TEST_F(DbfTest, LookupScanEndsWithTheFileWhateverTheCountClaims) {
+    // An empty key field and a count near 2^32: the scan must stop at the
+    // end of the file instead of stepping through four billion records.
+    TableBytes t;
+    t.fields = {{"KEY", 'C', 0}, {"VAL", 'C', 2}};
+    t.records = {"ab"};
+    std::string content = t.bytes();
+    put32(content, 4, 0xFFFFFFFFu);
+    const std::string path = put(content);
+    char value[8] = {};
+    EXPECT_EQ(dbf_lookup_read(path.c_str(), value, "zz", 1, 2), -1);
+    EXPECT_EQ(dbf_lookup_read(path.c_str(), value, "", 1, 2), 0);
+    EXPECT_STREQ(value, "ab");
+}
