@@ -1,0 +1,174 @@
+// Description and variant files through the real installer: which
+// description is read, the variant list, and the runs that end on a bad or
+// missing file without writing anything.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/cp866.h"
+#include "run/kit_format.h"
+#include "support/installer_run.h"
+
+namespace {
+
+using namespace kit_test;
+using Lines = std::vector<std::string>;
+
+// The file's text before scrambling: CP866 with CR LF line ends.
+std::string plain(const Lines& lines) {
+    std::string text;
+    for (auto& l : lines) text += cp866::from_utf8(l) + "\r\n";
+    return text;
+}
+
+// The scrambled file the installer reads: every byte XORed with the key.
+std::string scrambled(const Lines& lines) {
+    std::string text = plain(lines);
+    for (char& c : text) c = static_cast<char>(c ^ kit_scramble_key);
+    return text;
+}
+
+Lines description(const std::string& title) {
+    return {description_signature, title, "900", "600", "4", "stand55b.dbf", "0", "2",
+            "\\KOVRA", "kovra.let", "1", "16384", "0", "-", "kovra.srv", "version", "1"};
+}
+
+Lines variants(const Lines& pairs, int announced) {
+    Lines l = {variants_signature, std::to_string(announced)};
+    l.insert(l.end(), pairs.begin(), pairs.end());
+    return l;
+}
+
+// Every file under a directory with its content, to show that nothing changed.
+std::map<std::string, std::string> tree(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (auto& e : fs::recursive_directory_iterator(root))
+        files[fs::relative(e.path(), root).string()] = e.is_regular_file() ? read_file(e.path()) : "<dir>";
+    return files;
+}
+
+struct Kit {
+    TempDir dir;
+    fs::path a() const { return dir / "a"; }
+    fs::path c() const { return dir / "c"; }
+    Kit() {
+        fs::create_directories(a());
+        fs::create_directories(c());
+    }
+    void put(const std::string& name, const std::string& data) const { write_file(a() / name, data); }
+    RunResult run(const std::string& keys, std::vector<std::string> extra = {}) const {
+        std::vector<std::string> options = {"--drive", "A:=" + a().string(), "--drive", "C:=" + c().string()};
+        options.insert(options.end(), extra.begin(), extra.end());
+        return run_start(options, keys, dir / "work");
+    }
+};
+
+bool contains(const std::string& haystack, const std::string& needle) {
+    return haystack.find(needle) != std::string::npos;
+}
+
+TEST(Variants, TwoDescriptionsWithoutScenSetReadTheFirstFound) {
+    Kit kit;
+    kit.put("A.###", scrambled(description("Первый комплект")));
+    kit.put("B.###", scrambled(description("Второй комплект")));
+    RunResult r = kit.run("F10 F10 F10");
+    auto screens = r.screens();
+    ASSERT_FALSE(screens.empty()) << r.err;
+    EXPECT_TRUE(contains(screen_line(screens[0], 1), "Первый комплект")) << screens[0];
+    EXPECT_FALSE(contains(screens[0], "Выберите нужный вариант установки"));
+}
+
+TEST(Variants, ListShowsTheFirstFourAndEscapeEndsWithNothingWritten) {
+    Kit kit;
+    Lines pairs;
+    for (int i = 1; i <= 6; ++i) {
+        pairs.push_back("Вариант номер " + std::to_string(i));
+        pairs.push_back("V" + std::to_string(i) + ".###");
+        kit.put("V" + std::to_string(i) + ".###", scrambled(description("Комплект " + std::to_string(i))));
+    }
+    kit.put("SCEN.SET", scrambled(variants(pairs, 6)));
+    auto a_before = tree(kit.a());
+    RunResult r = kit.run("Esc");
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto screens = r.screens();
+    ASSERT_EQ(screens.size(), 1u) << r.err;
+    EXPECT_TRUE(contains(screens[0], "Выберите нужный вариант установки :"));
+    for (int i = 1; i <= 4; ++i) EXPECT_TRUE(contains(screens[0], "Вариант номер " + std::to_string(i))) << i;
+    for (int i = 5; i <= 6; ++i) EXPECT_FALSE(contains(screens[0], "Вариант номер " + std::to_string(i))) << i;
+    EXPECT_TRUE(contains(screen_line(screens[0], 24), "F10.Выход"));
+    // Nothing written anywhere; the screen is cleared at the end.
+    EXPECT_EQ(tree(kit.a()), a_before);
+    EXPECT_TRUE(tree(kit.c()).empty());
+    std::string exit_text = read_file(r.dumps / "exit.txt");
+    EXPECT_EQ(exit_text.find_first_not_of(" \n"), std::string::npos) << exit_text;
+}
+
+TEST(Variants, ChosenVariantReplacesTheDescription) {
+    Kit kit;
+    kit.put("NEW.###", scrambled(description("Новая установка")));
+    kit.put("UPD.###", scrambled(description("Обновление программ")));
+    kit.put("SCEN.SET", scrambled(variants({"Новая установка программ и справочников", "new.###",
+                                                "Обновление программ без справочников", "upd.###"},
+                                               2)));
+    RunResult r = kit.run("Down Enter F10 F10 F10");
+    auto screens = r.screens();
+    ASSERT_GE(screens.size(), 3u) << r.err;
+    EXPECT_TRUE(contains(screen_line(screens[2], 1), "Обновление программ")) << screens[2];
+}
+
+// Each kit ends the run with its message at the first key wait and leaves
+// both drives as they were.
+TEST(Variants, BadFilesEndTheRunWithTheirMessageAndWriteNothing) {
+    const std::string damaged_263 = "Невозможно продолжить";
+    const std::string no_memory_257 = "не хватает свободной";
+    Lines bad_flags = description("Т");
+    bad_flags[11] = "abc";
+    Lines truncated = description("Т");
+    truncated.resize(10);
+    Lines oversized = description("Т");
+    while (oversized.size() < 6600) oversized.push_back("0123456789");  // lines after the key are not read
+    Lines pair = {"Вариант", "A.###"};
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> files;
+        std::string message;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"flag word with letters", {{"A.###", scrambled(bad_flags)}}, damaged_263, {}},
+        {"truncated description", {{"A.###", scrambled(truncated)}}, damaged_263, {}},
+        {"description above 65525 bytes", {{"A.###", scrambled(oversized)}}, damaged_263, {}},
+        {"unscrambled description", {{"A.###", plain(description("Т"))}}, damaged_263, {}},
+        {"no memory for the text",
+         {{"A.###", scrambled(Lines(oversized.begin(), oversized.begin() + 3000))}}, no_memory_257,
+         {"--memory", "20"}},
+        {"scen.set with the description signature",
+         {{"A.###", scrambled(description("Т"))}, {"B.###", scrambled(description("Т"))},
+          {"SCEN.SET", scrambled(description("Т"))}},
+         damaged_263, {}},
+        {"scen.set announcing no variant",
+         {{"A.###", scrambled(description("Т"))}, {"B.###", scrambled(description("Т"))},
+          {"SCEN.SET", scrambled(variants(pair, 0))}},
+         damaged_263, {}},
+        {"chosen variant missing",
+         {{"A.###", scrambled(description("Т"))}, {"B.###", scrambled(description("Т"))},
+          {"SCEN.SET", scrambled(variants({"Вариант", "MISSING.###"}, 1))}},
+         damaged_263, {}},
+    };
+    for (const Case& c : cases) {
+        Kit kit;
+        for (auto& [name, data] : c.files) kit.put(name, data);
+        auto a_before = tree(kit.a());
+        RunResult r = kit.run("Enter Enter Enter", c.options);
+        EXPECT_EQ(r.status, 0) << c.what << r.err;
+        auto screens = r.screens();
+        ASSERT_FALSE(screens.empty()) << c.what << r.err;
+        EXPECT_TRUE(contains(screens.back(), c.message)) << c.what << "\n" << screens.back();
+        EXPECT_EQ(tree(kit.a()), a_before) << c.what;
+        EXPECT_TRUE(tree(kit.c()).empty()) << c.what;
+    }
+}
+
+}  // namespace
