@@ -41,3 +41,30 @@ TEST(Startup, ArgumentNamingNoDirectoryPrintsOnlyTheSecondUsageText) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace kit_test;
+
+// Two descriptions: the variant choice comes first; Esc there ends the
+// program with a cleared screen before anything is written.
+TEST(Startup, LeavingTheVariantChoiceEndsWithAClearedScreen) {
+    TempDir kit, drive_c, work;
+    std::string command = std::string(KIT_SOURCE_DIR) + "/demo/make-kit " + KIT_KITPACK_BINARY + " " +
+                          kit.path.string() + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    RunResult r = run_start({"--drive", "A:=" + (kit / "disk1").string(), "--drive",
+                             "C:=" + drive_c.path.string()},
+                            "Esc", work.path);
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto screens = r.screens();
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_NE(screen_line(screens[0], 1).find("У С Т А Н О В К А      П Р О Г Р А М М Ы"),
+              std::string::npos);
+    std::string blank_screen;
+    for (int row = 0; row < 25; ++row) blank_screen += std::string(80, ' ') + "\n";
+    EXPECT_EQ(read_file(r.dumps / "exit.txt"), blank_screen);
+    EXPECT_TRUE(fs::is_empty(drive_c.path));
+}
+
+}  // namespace
