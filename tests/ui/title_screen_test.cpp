@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/bios.h"
+#include "support/installer_run.h"
 #include "host/cp866.h"
 #include "host/host.h"
 #include "ui/title_screen.h"
@@ -174,6 +175,32 @@ TEST(TitleScreen, LogoCyclesThroughSixColourPairsAndKeepsCyclingPastMidnight) {
     }
     EXPECT_EQ(text_at(19, 53, 21), " 0 час. 0 мин. 4 сек.");
     win_close_all();
+}
+
+int dumped_attr(const std::string& attrs, int row, int col) {
+    return std::stoi(kit_test::screen_line(attrs, row).substr(col * 2, 2), nullptr, 16);
+}
+
+// The real program: the first key wait (the variant choice of the demo kit)
+// is dumped after the idle hook has drawn the clock and recoloured the logo.
+TEST(TitleScreen, TheProgramDumpsTheFrameWithTheClockRunning) {
+    kit_test::TempDir work;
+    std::string make = std::string("bash ") + KIT_SOURCE_DIR + "/demo/make-kit " + KIT_KITPACK_BINARY +
+                       " " + work.path.string() + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    kit_test::RunResult r = kit_test::run_start(
+        {"--drive", "A:=" + (work / "disk1").string(), "--drive", "C:=" + work.path.string()}, "F10",
+        work / "run");
+    auto screens = r.screens();
+    auto attrs = r.attrs();
+    ASSERT_FALSE(screens.empty()) << r.err;
+    const std::string& s = screens[0];
+    EXPECT_EQ(kit_test::screen_line(s, 1).rfind("║          У С Т А Н О В К А", 0), 0u);
+    EXPECT_NE(kit_test::screen_line(s, 1).find("║    K O V R A    ║"), std::string::npos);
+    EXPECT_NE(kit_test::screen_line(s, 19).find("║  9 час. 5 мин. 3 сек.║"), std::string::npos);
+    EXPECT_EQ(dumped_attr(attrs[0], 1, 66), 0x19);
+    EXPECT_EQ(dumped_attr(attrs[0], 1, 70), 0x1B);
+    EXPECT_EQ(dumped_attr(attrs[0], 19, 53), 0x30);
 }
 
 TEST(TitleScreen, AnOverlongTitleIsNotShown) {
