@@ -22,7 +22,6 @@
 
 namespace {
 SCREEN* term_screen = nullptr;
-std::FILE* screen_in = nullptr;
 VideoCell shown[screen_rows][screen_cols];
 bool shown_valid = false;          // shown[] is what the terminal displays
 bool shown_blink = true;
@@ -103,6 +102,8 @@ void put_cell(int row, int col, const VideoCell& cell, bool blink) {
 
 // ncursesw writes wide characters in the character set of LC_CTYPE; the
 // screen needs UTF-8 whatever the environment's locale says.
+bool start_screen(std::FILE* out, std::FILE* in, const char* term_type);
+
 void use_utf8_characters() {
     const char* current = setlocale(LC_CTYPE, "");
     if (current && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
@@ -140,6 +141,19 @@ void show_size_message() {
 
 bool renderer_open(std::FILE* out, std::FILE* in, const char* term_type) {
     if (term_screen) return true;
+    // ncurses may switch screens while it starts; a signal in that moment
+    // waits until the reset sequence below is ready.
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
+    sigprocmask(SIG_BLOCK, &ending, &before);
+    bool opened = start_screen(out, in, term_type);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return opened;
+}
+
+namespace {
+bool start_screen(std::FILE* out, std::FILE* in, const char* term_type) {
     modes_fd = -1;
     if (isatty(fileno(in))) modes_fd = fileno(in);
     else if (isatty(fileno(out))) modes_fd = fileno(out);
@@ -148,7 +162,6 @@ bool renderer_open(std::FILE* out, std::FILE* in, const char* term_type) {
     term_screen = newterm(term_type, out, in);
     if (!term_screen) return false;
     set_term(term_screen);
-    screen_in = in;
     cbreak();                 // not raw: Ctrl-C still raises SIGINT
     noecho();
     nonl();
@@ -168,6 +181,7 @@ bool renderer_open(std::FILE* out, std::FILE* in, const char* term_type) {
     emergency_armed = 1;
     return true;
 }
+}  // namespace
 
 bool renderer_is_open() { return term_screen != nullptr; }
 
@@ -257,7 +271,6 @@ void renderer_close() {
     endwin();
     delscreen(term_screen);
     term_screen = nullptr;
-    screen_in = nullptr;
     shown_valid = false;
 }
 
