@@ -50,17 +50,37 @@ int dbf_locate_field(const LookupTable& t, int k, FieldPlace& place) {
 
 // Index (from 0) of the first record whose key field equals the key over
 // the whole field, or -1. A record that cannot be read whole ends the scan.
+// Records are read a block at a time so that the scan costs one read per
+// block, not a seek and a read per record; only the key bytes are compared.
 long long dbf_find_key(const LookupTable& t, const char* key, const FieldPlace& key_field) {
     const long long records = dbf_header_record_count(t.header);
     const long long header_length = dbf_header_length(t.header);
     const long long record_length = dbf_header_record_length(t.header);
+    char block[16384];
+    const long long per_block = record_length <= static_cast<long long>(sizeof block)
+                                    ? static_cast<long long>(sizeof block) / record_length
+                                    : 0;
     char field[max_key_length + 1];
+    long long got = 0;          // bytes in the block
+    long long block_first = 0;  // index of the block's first record
     for (long long index = 0; index < records; ++index) {
         const long long at = header_length + key_field.offset + index * record_length;
         // The count may claim more records than the file holds: the scan
         // ends with the file (a key field of length 0 reads nothing).
         if (at + key_field.length > t.size) return -1;
-        if (!dbf_read_at(t.file, at, field, key_field.length)) return -1;
+        if (per_block == 0) {
+            if (!dbf_read_at(t.file, at, field, key_field.length)) return -1;
+        } else {
+            if (index == 0 || index - block_first >= per_block) {
+                block_first = index;
+                const long long start = header_length + index * record_length;
+                if (std::fseek(t.file, static_cast<long>(start), SEEK_SET) != 0) return -1;
+                got = static_cast<long long>(std::fread(block, 1, per_block * record_length, t.file));
+            }
+            const long long in_block = (index - block_first) * record_length + key_field.offset;
+            if (in_block + key_field.length > got) return -1;
+            std::memcpy(field, block + in_block, key_field.length);
+        }
         field[key_field.length] = 0;
         if (std::strcmp(field, key) == 0) return index;
     }

@@ -105,3 +105,22 @@ TEST_F(DbfTest, LookupScanEndsWithTheFileWhateverTheCountClaims) {
     EXPECT_EQ(dbf_lookup_read(path.c_str(), value, "", 1, 2), 0);
     EXPECT_STREQ(value, "ab");
 }
+
+TEST_F(DbfTest, LookupFindsKeysAcrossReadBlocks) {
+    // 1000 records of 44 bytes: the scan crosses several read blocks.
+    TableBytes t;
+    t.fields = {{"KEY", 'C', 8}, {"NAME", 'C', 30}, {"VER", 'C', 5}};
+    for (int i = 0; i < 1000; ++i) t.records.push_back(pad(std::to_string(i), 8) + pad("P", 30) + pad(std::to_string(i % 97), 5));
+    const std::string path = put(t.bytes());
+    for (int i : {0, 371, 372, 373, 744, 745, 999}) {
+        char value[8] = {};
+        ASSERT_EQ(dbf_lookup_read(path.c_str(), value, pad(std::to_string(i), 8).c_str(), 1, 3), 0) << i;
+        EXPECT_EQ(std::string(value), pad(std::to_string(i % 97), 5)) << i;
+    }
+    char value[8] = {};
+    EXPECT_EQ(dbf_lookup_read(path.c_str(), value, pad("1000", 8).c_str(), 1, 3), -1);
+    // A file cut inside its last record: that record is not found.
+    put(t.bytes().substr(0, t.header_length() + 999 * 44 + 5));
+    EXPECT_EQ(dbf_lookup_read(path.c_str(), value, pad("999", 8).c_str(), 1, 3), -1);
+    EXPECT_EQ(dbf_lookup_read(path.c_str(), value, pad("998", 8).c_str(), 1, 3), 0);
+}
