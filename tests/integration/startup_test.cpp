@@ -31,7 +31,14 @@ TEST(Startup, ArgumentNamingNoDirectoryPrintsOnlyTheSecondUsageText) {
     TempDir drive_a, work;
     write_file(drive_a / "KIT.###", "x");
     write_file(drive_a / "DISK2", "a file, not a directory");
-    for (const char* argument : {"NODIR", "DISK2"}) {
+    // A directory that exists but whose path does not fit the 80-byte
+    // source directory is refused too, rather than cut.
+    std::string deep;
+    for (int i = 0; i < 9; ++i) deep += (deep.empty() ? "" : "\\") + std::string("DIRNAME") + char('1' + i);
+    fs::path host_deep = drive_a.path;
+    for (int i = 0; i < 9; ++i) host_deep /= std::string("DIRNAME") + char('1' + i);
+    fs::create_directories(host_deep);
+    for (const std::string& argument : {std::string("NODIR"), std::string("DISK2"), deep}) {
         RunResult r = run_start({"--drive", "A:=" + drive_a.path.string(), argument}, "", work.path);
         EXPECT_EQ(without_cr(r.out), "\nУказан неправильный путь !\nВызов : START.EXE <Путь>\n")
             << argument;

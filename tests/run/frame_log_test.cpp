@@ -67,6 +67,18 @@ TEST_F(InstallLog, WriteProtectedTargetFallsBackToDriveC) {
     EXPECT_FALSE(log_in(drive_c.path).empty());
 }
 
+// A target letter that names no drive: the log goes to C:, never to
+// whatever drive happened to be current.
+TEST_F(InstallLog, MissingTargetDriveFallsBackToDriveC) {
+    run_context.target_letter = 'F';
+    run_context.target_drive = 5;
+    dos_setdisk(3);
+    open_install_log();
+    EXPECT_TRUE(run_context.log_open);
+    EXPECT_TRUE(log_in(drive_d.path).empty());
+    EXPECT_FALSE(log_in(drive_c.path).empty());
+}
+
 TEST_F(InstallLog, NeitherDriveWritableReportsAndEndsTheRun) {
     host_set_readonly('D');
     host_set_readonly('C');

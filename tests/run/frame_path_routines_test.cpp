@@ -55,6 +55,17 @@ TEST_F(PathRoutines, EnterPathWalksFromTheRoot) {
     }
 }
 
+// A drive without a medium: the walk fails even for the root, rather than
+// reporting success on a drive it could not enter.
+TEST_F(PathRoutines, EnterPathOnADriveWithoutMedium) {
+    std::string error;
+    ASSERT_TRUE(host_add_medium('B', "", error)) << error;
+    dos_setdisk(1);
+    ASSERT_EQ(dos_getdisk(), 1);
+    EXPECT_NE(enter_path(""), 0);
+    EXPECT_NE(make_path("\\KOVRA"), 0);
+}
+
 TEST_F(PathRoutines, EnterPathCutsAnOverlongPathSafely) {
     // 70 characters: only the first 63 are walked; no overflow.
     std::string path = "\\KOVRA\\DATA\\" + std::string(58, 'X');
