@@ -58,8 +58,8 @@ protected:
     kit_test::TempDir c_dir, d_dir;
 
     void SetUp() override {
+        win_close_all();  // windows left by another test restore their cells first
         host_reset_for_tests();
-        win_close_all();
         std::string err;
         ASSERT_TRUE(host_add_medium('C', c_dir.path.string(), err)) << err;
         ASSERT_TRUE(host_add_medium('D', d_dir.path.string(), err)) << err;
