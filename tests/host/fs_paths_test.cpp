@@ -1,0 +1,181 @@
+// DOS paths on the host: drives, current directories, "..", case, links.
+#include <unistd.h>
+
+#include "host/cp866.h"
+#include <functional>
+
+#include "fs_test_fixture.h"
+
+namespace fs = kit_test::fs;
+
+TEST_F(FsTest, PathsClimbNoHigherThanTheDriveRoot) {
+    map('C', "c");
+    put("c/KOVRA/DATA/F.TXT", "x");
+    ASSERT_EQ(0, dos_chdir("C:\\KOVRA\\DATA"));
+    dos_setdisk(2);
+    struct Case { const char* path; const char* host; } cases[] = {
+        {"..\\..\\..\\..\\KOVRA\\DATA\\f.txt", "c/KOVRA/DATA/F.TXT"},
+        {"C:\\..\\..\\KOVRA\\.\\DATA\\\\F.TXT", "c/KOVRA/DATA/F.TXT"},
+        {"C:/kovra/data/f.txt", "c/KOVRA/DATA/F.TXT"},
+        {"..\\..\\..", "c"},
+        {"\\..\\", "c"},
+        {"C:F.TXT", "c/KOVRA/DATA/F.TXT"},
+    };
+    std::string root = fs::canonical(tmp.path).string();
+    for (const auto& c : cases) {
+        std::string host;
+        ASSERT_EQ(0, host_resolve(c.path, host, false)) << c.path;
+        EXPECT_EQ(root + "/" + c.host, host) << c.path;
+    }
+    // A new name beyond the root lands inside it, upper case.
+    std::string host;
+    ASSERT_EQ(0, host_resolve("C:\\..\\..\\escape.txt", host, true));
+    EXPECT_EQ(root + "/c/ESCAPE.TXT", host);
+}
+
+TEST_F(FsTest, SymbolicLinksOutOfTheDriveAreAbsent) {
+    map('C', "c");
+    put("outside/SECRET.TXT", "secret");
+    put("c/KOVRA/F.TXT", "inside");
+    fs::create_directory_symlink(tmp / "outside", tmp / "c/OUT");
+    fs::create_symlink(tmp / "outside/SECRET.TXT", tmp / "c/SECRET.TXT");
+    fs::create_directory_symlink(tmp / "c/KOVRA", tmp / "c/IN");
+    fs::create_directory_symlink("../..", tmp / "c/KOVRA/UP");
+
+    EXPECT_EQ(nullptr, dos_fopen("C:\\OUT\\SECRET.TXT", "r"));
+    EXPECT_EQ(DOS_ENOPATH, dos_errno);
+    EXPECT_EQ(nullptr, dos_fopen("C:\\SECRET.TXT", "r"));
+    EXPECT_EQ(DOS_ENOFILE, dos_errno);
+    EXPECT_EQ(-1, dos_chdir("C:\\KOVRA\\UP"));
+    std::FILE* f = dos_fopen("C:\\IN\\F.TXT", "r");
+    ASSERT_NE(nullptr, f);  // a link inside the drive is followed
+    std::fclose(f);
+
+    DosFind found;
+    std::vector<std::string> names;
+    for (int r = dos_findfirst("C:\\*.*", &found, 0x3F); r == 0; r = dos_findnext(&found))
+        names.push_back(found.name);
+    EXPECT_EQ((std::vector<std::string>{"IN", "KOVRA"}), names);
+    EXPECT_EQ("secret", get("outside/SECRET.TXT"));
+}
+
+TEST_F(FsTest, NamesMatchInAnyCaseAndAreCreatedUpperCase83) {
+    map('C', "c");
+    put("c/Paths.dbf", "table");
+    for (const char* name : {"C:\\PATHS.DBF", "c:\\paths.dbf", "C:\\pAtHs.DbF"}) {
+        std::FILE* f = dos_fopen(name, "rb");
+        ASSERT_NE(nullptr, f) << name;
+        std::fclose(f);
+    }
+    // Rewriting an existing file keeps its host name.
+    std::FILE* f = dos_fopen("C:\\PATHS.DBF", "wb");
+    ASSERT_NE(nullptr, f);
+    std::fclose(f);
+    EXPECT_TRUE(exists("c/Paths.dbf"));
+    EXPECT_FALSE(exists("c/PATHS.DBF"));
+
+    ASSERT_EQ(0, dos_mkdir("C:\\zarp.99"));
+    EXPECT_TRUE(fs::is_directory(tmp / "c/ZARP.99"));
+    f = dos_fopen("C:\\zarp.99\\longfilename.text", "w");
+    ASSERT_NE(nullptr, f);
+    std::fclose(f);
+    EXPECT_TRUE(exists("c/ZARP.99/LONGFILE.TEX"));
+    EXPECT_EQ(0, dos_filesize("C:\\ZARP.99\\LONGFILENAME.TEXT"));  // DOS cuts the name it is given
+
+    // CP866 names are UTF-8 on the host.
+    std::string name = std::string("C:\\") + "отчет.txt"_cp;
+    f = dos_fopen(name.c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    std::fclose(f);
+    EXPECT_TRUE(exists("c/ОТЧЕТ.TXT"));
+    DosFind found;
+    ASSERT_EQ(0, dos_findfirst("C:\\*.TXT", &found, 0));
+    EXPECT_STREQ("ОТЧЕТ.TXT"_cp, found.name);
+
+    // Wildcards and invalid characters are not names.
+    EXPECT_EQ(nullptr, dos_fopen("C:\\A*B.TXT", "w"));
+    EXPECT_EQ(nullptr, dos_fopen("C:\\A|B.TXT", "w"));
+}
+
+TEST_F(FsTest, DrivesAndCurrentDirectories) {
+    map('A', "a");
+    map('C', "c");
+    std::string error;
+    ASSERT_TRUE(host_add_medium('D', "", error));  // a drive without a medium
+    EXPECT_FALSE(host_add_medium('E', (tmp / "missing").string(), error));
+    fs::create_directories(tmp / "c/KOVRA/DATA");
+
+    EXPECT_EQ(0, dos_getdisk());
+    EXPECT_EQ(26, dos_setdisk(16));  // Q: does not exist
+    EXPECT_EQ(0, dos_getdisk());
+    EXPECT_FALSE(dos_drive_exists(16));
+
+    // A path with a drive changes that drive's directory, not the current drive.
+    ASSERT_EQ(0, dos_chdir("c:\\kovra\\data"));
+    EXPECT_EQ(0, dos_getdisk());
+    char dir[80];
+    ASSERT_EQ(0, dos_getcurdir(3, dir, sizeof dir));
+    EXPECT_STREQ("KOVRA\\DATA", dir);
+    ASSERT_EQ(0, dos_getcurdir(0, dir, sizeof dir));
+    EXPECT_STREQ("", dir);
+    dos_setdisk(2);
+    ASSERT_NE(nullptr, dos_getcwd(dir, sizeof dir));
+    EXPECT_STREQ("C:\\KOVRA\\DATA", dir);
+    char tiny[5];
+    EXPECT_EQ(nullptr, dos_getcwd(tiny, sizeof tiny));
+    ASSERT_EQ(0, dos_chdir(".."));
+    ASSERT_NE(nullptr, dos_getcwd(dir, sizeof dir));
+    EXPECT_STREQ("C:\\KOVRA", dir);
+    EXPECT_EQ(-1, dos_chdir("NOWHERE"));
+    EXPECT_EQ(DOS_ENOPATH, dos_errno);
+
+    // The drive without a medium exists, becomes current, and fails every access.
+    EXPECT_TRUE(dos_drive_exists(3));
+    EXPECT_FALSE(dos_drive_ready(3));
+    dos_setdisk(3);
+    EXPECT_EQ(3, dos_getdisk());
+    EXPECT_EQ(-1, dos_chdir("\\"));
+    EXPECT_EQ(DOS_EINVDRV, dos_errno);
+    EXPECT_EQ(nullptr, dos_fopen("D:\\X", "w"));
+    EXPECT_EQ(DOS_EINVDRV, dos_errno);
+    DosDiskFree info;
+    EXPECT_EQ(-1, dos_getdiskfree(4, &info));
+
+    EXPECT_EQ("C:\\KOVRA\\DATA", host_dos_path_of((tmp / "c/KOVRA/DATA").string()));
+    EXPECT_EQ("A:\\", host_dos_path_of((tmp / "a").string()));
+    EXPECT_EQ("", host_dos_path_of(tmp.path.string()));
+}
+
+TEST_F(FsTest, DirectoryAndFileErrors) {
+    map('C', "c");
+    map('D', "d");
+    put("c/KOVRA/F.TXT", "x");
+    struct Case { const char* what; std::function<long()> call; int expected; } cases[] = {
+        {"mkdir existing", [] { return dos_mkdir("C:\\KOVRA"); }, DOS_EACCES},
+        {"mkdir under missing", [] { return dos_mkdir("C:\\NO\\NEW"); }, DOS_ENOPATH},
+        {"rmdir not empty", [] { return dos_rmdir("C:\\KOVRA"); }, DOS_EACCES},
+        {"rmdir missing", [] { return dos_rmdir("C:\\NONE"); }, DOS_ENOPATH},
+        {"unlink missing", [] { return dos_unlink("C:\\KOVRA\\G.TXT"); }, DOS_ENOFILE},
+        {"unlink directory", [] { return dos_unlink("C:\\KOVRA"); }, DOS_EACCES},
+        {"rename across drives", [] { return dos_rename("C:\\KOVRA\\F.TXT", "D:\\F.TXT"); }, DOS_ENOTSAM},
+        {"rename onto existing", [] { return dos_rename("C:\\KOVRA", "C:\\KOVRA\\F.TXT"); }, DOS_EACCES},
+        {"filesize missing", [] { return dos_filesize("C:\\NONE"); }, DOS_ENOFILE},
+        {"open under missing", [] { return dos_fopen("C:\\NO\\F.TXT", "w") ? 0L : -1L; }, DOS_ENOPATH},
+        {"open directory", [] { return dos_fopen("C:\\KOVRA", "r") ? 0L : -1L; }, DOS_EACCES},
+        {"unmapped drive", [] { return dos_fopen("Q:\\F.TXT", "r") ? 0L : -1L; }, DOS_EINVDRV},
+    };
+    for (const auto& c : cases) {
+        dos_errno = 0;
+        EXPECT_EQ(-1, c.call()) << c.what;
+        EXPECT_EQ(c.expected, dos_errno) << c.what;
+    }
+
+    ASSERT_EQ(0, dos_rename("C:\\KOVRA\\F.TXT", "C:\\moved.txt"));
+    EXPECT_TRUE(exists("c/MOVED.TXT"));
+    ASSERT_EQ(0, dos_chdir("C:\\KOVRA"));
+    EXPECT_EQ(-1, dos_rmdir("C:\\KOVRA"));
+    EXPECT_EQ(DOS_ECURDIR, dos_errno);
+    ASSERT_EQ(0, dos_chdir("C:\\"));
+    EXPECT_EQ(0, dos_rmdir("C:\\KOVRA"));
+    EXPECT_EQ(0, dos_unlink("C:\\MOVED.TXT"));
+}
