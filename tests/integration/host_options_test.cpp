@@ -53,6 +53,22 @@ TEST(HostOptions, MistakesEndWithStatus2AndOneLine) {
     }
 }
 
+// Without a usable terminal (none at all, or a type terminfo does not
+// know) the screen cannot start: the same one-line refusal, before anything.
+TEST(HostOptions, NoUsableTerminalIsRefusedAtTheStart) {
+    TempDir work;
+    const char* saved = std::getenv("TERM");
+    std::string saved_term = saved ? saved : "";
+    setenv("TERM", "no-such-terminal-type", 1);
+    auto r = kit_test::run_program(KIT_START_BINARY, {"--drive", "A:=" + work.path.string()}, "/", work.path);
+    if (saved) setenv("TERM", saved_term.c_str(), 1);
+    else unsetenv("TERM");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("start: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("--screen none"), std::string::npos) << r.err;
+}
+
 TEST(HostOptions, HelpPrintsTheUsage) {
     TempDir work;
     auto r = kit_test::run_program(KIT_START_BINARY, {"--help"}, "/", work.path);

@@ -14,6 +14,7 @@
 #include "host/dos.h"
 #include "host/host.h"
 #include "host/host_internal.h"
+#include "host/term/renderer.h"
 #include "host/term/term_state.h"
 
 ScreenMode term_screen_mode = ScreenMode::none;
@@ -126,6 +127,12 @@ bool host_configure(const HostOptions& options, std::string& error) {
         if (term_out_fd < 0) {
             close_terminal_handles();
             error = "there is no terminal to draw on (use --screen none)";
+            return false;
+        }
+        const char* why = nullptr;
+        if (!renderer_terminal_usable(term_out_fd, why)) {
+            close_terminal_handles();
+            error = std::string(why) + " (use --screen none)";
             return false;
         }
         install_signal_handlers();

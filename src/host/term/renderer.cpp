@@ -185,6 +185,22 @@ bool start_screen(std::FILE* out, std::FILE* in, const char* term_type) {
 
 bool renderer_is_open() { return term_screen != nullptr; }
 
+bool renderer_terminal_usable(int fd, const char*& why) {
+    int result = 0;
+    TERMINAL* previous = cur_term;
+    if (setupterm(nullptr, fd, &result) != OK) {
+        why = result == 1 ? "the terminal in TERM is a hard-copy terminal"
+                          : "TERM names no terminal type that terminfo knows";
+        set_curterm(previous);
+        return false;
+    }
+    const char* move = tigetstr(const_cast<char*>("cup"));
+    bool usable = move != nullptr && move != reinterpret_cast<const char*>(-1);
+    if (!usable) why = "the terminal in TERM cannot move the cursor";
+    del_curterm(set_curterm(previous));
+    return usable;
+}
+
 void renderer_invalidate() { shown_valid = false; }
 
 void renderer_draw(const VideoCell (&cells)[screen_rows][screen_cols], int cursor_row,

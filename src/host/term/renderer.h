@@ -14,6 +14,9 @@ enum class CursorLook { hidden, normal, block };
 // means $TERM. false when the terminal type is unknown.
 bool renderer_open(std::FILE* out, std::FILE* in, const char* term_type);
 bool renderer_is_open();
+// Whether the terminal type ($TERM) of the terminal on fd can show the
+// screen (known to terminfo, with cursor addressing); a reason when not.
+bool renderer_terminal_usable(int fd, const char*& why);
 // Draws the cells that differ from the last frame, and the cursor.
 void renderer_draw(const VideoCell (&cells)[screen_rows][screen_cols], int cursor_row,
                    int cursor_col, CursorLook cursor, bool blink);
