@@ -6,6 +6,17 @@
 #include "run/run_context.h"
 #include "ui/window.h"
 
+void restore_saved_path() {
+    if (!run_context.saved_path) return;
+    // The saved copy has 15 spare bytes: room to put "PATH=" in front.
+    char* entry = run_context.saved_path;
+    std::size_t length = std::strlen(entry);
+    std::memmove(entry + 5, entry, length + 1);
+    std::memcpy(entry, "PATH=", 5);
+    dos_putenv(entry);  // the environment keeps its own copy
+    std::memmove(entry, entry + 5, length + 1);
+}
+
 void abort_run() {
     // Disk errors never prompt on this host, so the critical-error handler
     // is only a mark in the run context; putting the old vector back is
@@ -19,14 +30,7 @@ void abort_run() {
     dos_setdisk(run_context.target_drive);
     dos_chdir("\\");
 
-    if (run_context.saved_path) {
-        // The saved copy has 15 spare bytes: room to put "PATH=" in front.
-        char* entry = run_context.saved_path;
-        std::size_t length = std::strlen(entry);
-        std::memmove(entry + 5, entry, length + 1);
-        std::memcpy(entry, "PATH=", 5);
-        dos_putenv(entry);
-    }
+    restore_saved_path();
 
     if (run_context.description_text) {
         dos_free(run_context.description_text);

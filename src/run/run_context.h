@@ -70,6 +70,9 @@ extern RunContext run_context;
 
 // The orderly end of the run from any point; exit status 0.
 [[noreturn]] void abort_run();
+// Sets PATH back to run_context.saved_path (nothing when it was not saved);
+// the copy stays allocated and unchanged.
+void restore_saved_path();
 // Walks into a directory from the root of the current drive; 0 or the
 // result of the change that failed.
 int enter_path(const char* path);

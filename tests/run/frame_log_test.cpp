@@ -134,6 +134,23 @@ TEST_F(InstallLog, AbortRunRestoresPathDriveAndLeavesTheLog) {
     EXPECT_EQ(kit_test::read_file(log_in(drive_d.path)), "record\r\n");
 }
 
+// Completion restores PATH through the same routine: the saved copy stays
+// as it was, so a second restore gives the same value.
+TEST_F(InstallLog, RestoreSavedPathKeepsTheCopy) {
+    const char saved[] = "C:\\DOS;C:\\UTIL";
+    run_context.saved_path = static_cast<char*>(dos_malloc(sizeof saved + 15));
+    std::strcpy(run_context.saved_path, saved);
+    dos_putenv("PATH=;");
+    for (int i = 0; i < 2; ++i) {
+        restore_saved_path();
+        ASSERT_NE(dos_getenv("PATH"), nullptr);
+        EXPECT_STREQ(dos_getenv("PATH"), saved);
+        EXPECT_STREQ(run_context.saved_path, saved);
+    }
+    dos_free(run_context.saved_path);
+    run_context.saved_path = nullptr;
+}
+
 // Nothing set up yet: abort_run still ends quietly with status 0.
 TEST_F(InstallLog, AbortRunWithNothingSetUp) {
     EXPECT_EXIT(abort_run(), ::testing::ExitedWithCode(0), "");
