@@ -88,6 +88,17 @@ TEST_F(TreeWalk, EmptySourceMakesDestinationWithoutCommand) {
     EXPECT_EQ(copy("C:\\EMPTY", "D:\\NEW", 0), 0);
     EXPECT_TRUE(fs::is_directory(d_dir / "NEW"));
     EXPECT_EQ(log_text().find("command"), std::string::npos);
+
+    // The root of an empty drive has no "." entry at all: still an empty
+    // listing, not a failure.
+    TempDir empty_drive;
+    std::string error;
+    ASSERT_TRUE(host_add_medium('E', empty_drive.path.string(), error)) << error;
+    EXPECT_EQ(copy("E:\\", "D:\\FROMROOT", 0), 0);
+    EXPECT_TRUE(fs::is_directory(d_dir / "FROMROOT"));
+    std::uint32_t total = 7;
+    EXPECT_EQ(size("E:", &total), 0);
+    EXPECT_EQ(total, 7u);
 }
 
 TEST_F(TreeWalk, TraceOfSmallCopyAndRemoval) {
