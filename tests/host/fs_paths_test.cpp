@@ -47,6 +47,9 @@ TEST_F(FsTest, SymbolicLinksOutOfTheDriveAreAbsent) {
     EXPECT_EQ(nullptr, dos_fopen("C:\\SECRET.TXT", "r"));
     EXPECT_EQ(DOS_ENOFILE, dos_errno);
     EXPECT_EQ(-1, dos_chdir("C:\\KOVRA\\UP"));
+    // Creating a file under the link's name must not write through it.
+    EXPECT_EQ(nullptr, dos_fopen("C:\\secret.txt", "w"));
+    EXPECT_EQ(DOS_EACCES, dos_errno);
     std::FILE* f = dos_fopen("C:\\IN\\F.TXT", "r");
     ASSERT_NE(nullptr, f);  // a link inside the drive is followed
     std::fclose(f);

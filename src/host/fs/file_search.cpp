@@ -22,14 +22,31 @@ struct FoundEntry {
 };
 
 struct Search {
+    int id = 0;                     // the handle_ of the DosFind it belongs to
+    unsigned long last_use = 0;
     int drive = 0;
     unsigned long generation = 0;
     std::vector<FoundEntry> entries;
     std::size_t next = 0;
 };
 
-std::map<int, Search> searches;
-int last_handle = 0;
+// Searches are kept per DosFind record, as DOS keeps them in the record
+// itself: a new find first on the same record replaces its search, so a
+// caller that never finishes or closes its searches holds one listing per
+// record. The count is bounded all the same; the least recently used
+// search goes first.
+constexpr std::size_t max_searches = 256;
+std::map<const DosFind*, Search> searches;
+int last_id = 0;
+unsigned long use_clock = 0;
+
+void evict_if_full() {
+    if (searches.size() < max_searches) return;
+    auto oldest = searches.begin();
+    for (auto it = searches.begin(); it != searches.end(); ++it)
+        if (it->second.last_use < oldest->second.last_use) oldest = it;
+    searches.erase(oldest);
+}
 
 FoundEntry describe(const std::string& name, const std::string& host_path, const struct stat& st) {
     FoundEntry e;
@@ -68,6 +85,7 @@ void fs_searches_reset() {
 
 int dos_findfirst(const char* pattern, DosFind* found, unsigned attrib) {
     if (!found) return fs_fail(DOS_EINVAL);
+    searches.erase(found);
     found->handle_ = 0;
     std::string dir, name;
     fs_split_last(pattern ? pattern : "", dir, name);
@@ -116,16 +134,20 @@ int dos_findfirst(const char* pattern, DosFind* found, unsigned attrib) {
     if (s.entries.empty()) return fs_fail(DOS_ENOFILE);
     fill_result(found, s.entries[0]);
     s.next = 1;
-    found->handle_ = ++last_handle;
-    searches[found->handle_] = std::move(s);
+    evict_if_full();
+    s.id = ++last_id;
+    s.last_use = ++use_clock;
+    found->handle_ = s.id;
+    searches[found] = std::move(s);
     return 0;
 }
 
 int dos_findnext(DosFind* found) {
     if (!found) return fs_fail(DOS_EINVAL);
-    auto it = searches.find(found->handle_);
-    if (it == searches.end()) return fs_fail(DOS_ENMFILE);
+    auto it = searches.find(found);
+    if (it == searches.end() || it->second.id != found->handle_) return fs_fail(DOS_ENMFILE);
     Search& s = it->second;
+    s.last_use = ++use_clock;
     if (fs_drives[s.drive].generation != s.generation || s.next >= s.entries.size()) {
         searches.erase(it);
         found->handle_ = 0;
@@ -137,6 +159,7 @@ int dos_findnext(DosFind* found) {
 
 void dos_findclose(DosFind* found) {
     if (!found) return;
-    searches.erase(found->handle_);
+    auto it = searches.find(found);
+    if (it != searches.end() && it->second.id == found->handle_) searches.erase(it);
     found->handle_ = 0;
 }

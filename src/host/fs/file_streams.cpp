@@ -145,7 +145,15 @@ std::FILE* dos_fopen(const char* path, const char* mode) {
         fs_fail(DOS_EACCES);
         return nullptr;
     }
+    // A new name must not be taken by anything, such as a link that leads
+    // out of the drive: creating through it would write outside.
+    struct stat taken {};
+    if (!p.exists && lstat(p.host_path.c_str(), &taken) == 0) {
+        fs_fail(DOS_EACCES);
+        return nullptr;
+    }
     int flags = plus ? O_RDWR : kind == 'r' ? O_RDONLY : O_WRONLY;
+    if (!p.exists) flags |= O_NOFOLLOW;
     if (kind == 'w') flags |= O_CREAT | O_TRUNC;
     if (kind == 'a') flags |= O_CREAT | O_APPEND;
     int fd = open(p.host_path.c_str(), flags | O_CLOEXEC, 0666);

@@ -35,10 +35,14 @@ static bool safe_stat(const std::string& path, const std::string& root, struct s
 // Several matches: the first in byte order, so lookups are reproducible.
 static bool find_entry(const std::string& dir, const std::string& name, const std::string& root,
                        std::string& host_name, struct stat& st) {
-    std::string exact = cp866::to_utf8(name);
-    if (safe_stat(dir + "/" + exact, root, st)) {
-        host_name = exact;
-        return true;
+    // The name as given, then in upper case (what the installer creates):
+    // no directory scan for the common cases. An upper-case host name is
+    // also the first of its case variants in byte order.
+    for (const std::string& candidate : {cp866::to_utf8(name), cp866::to_utf8(dos_upper(name))}) {
+        if (safe_stat(dir + "/" + candidate, root, st)) {
+            host_name = candidate;
+            return true;
+        }
     }
     DIR* d = opendir(dir.c_str());
     if (!d) return false;
