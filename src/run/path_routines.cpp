@@ -67,7 +67,9 @@ bool search_file(const char* name) {
     unsigned attrib = 0;
     if (dos_getfileattr(name, &attrib) == 0 && !(attrib & FA_DIREC)) return true;
     char in_root[path_work_size + 16];
-    std::snprintf(in_root, sizeof in_root, "\\%s", name);
+    int length = std::snprintf(in_root, sizeof in_root, "\\%s", name);
+    // A cut name could match some other file: not found.
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof in_root) return false;
     return dos_getfileattr(in_root, &attrib) == 0 && !(attrib & FA_DIREC);
 }
 
