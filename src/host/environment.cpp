@@ -1,5 +1,6 @@
 // The DOS environment block: the layer's own, not the host process's.
 // Entries keep their order; names are stored upper case.
+#include <iterator>
 #include <list>
 #include <string>
 #include <vector>
@@ -9,9 +10,11 @@
 
 namespace {
 
-// A list, so that a pointer dos_getenv handed out stays valid until its own
-// entry is changed or removed.
+// Lists, so that a pointer dos_getenv handed out stays valid: an entry that
+// is replaced or removed moves to `retired` and keeps its text, as the old
+// strings of a DOS program's environment stay where they were.
 std::list<std::string> environment;
+std::list<std::string> retired;
 
 std::string upper_ascii(std::string s) {
     for (char& c : s)
@@ -32,8 +35,9 @@ bool set_entry(const std::string& entry) {
     std::string value = entry.substr(eq + 1);
     for (auto it = environment.begin(); it != environment.end(); ++it) {
         if (!name_is(*it, name)) continue;
-        if (value.empty()) environment.erase(it);
-        else *it = name + "=" + value;
+        auto next = std::next(it);
+        retired.splice(retired.end(), environment, it);
+        if (!value.empty()) environment.insert(next, name + "=" + value);
         return true;
     }
     if (!value.empty()) environment.push_back(name + "=" + value);
@@ -42,7 +46,10 @@ bool set_entry(const std::string& entry) {
 
 }  // namespace
 
-void host_env_reset() { environment.clear(); }
+void host_env_reset() {
+    environment.clear();
+    retired.clear();
+}
 
 bool host_env_set(const std::string& entry) { return set_entry(entry); }
 

@@ -7,8 +7,10 @@ TEST_F(FsTest, EnvironmentBlockSetsReplacesAndRemoves) {
     ASSERT_TRUE(host_env_set("COMSPEC=C:\\COMMAND.COM"));
     EXPECT_STREQ("C:\\DOS;C:\\UTIL", dos_getenv("PATH"));
     EXPECT_STREQ("C:\\DOS;C:\\UTIL", dos_getenv("Path"));
+    const char* saved = dos_getenv("PATH");
     EXPECT_EQ(0, dos_putenv("PATH=;"));
     EXPECT_STREQ(";", dos_getenv("PATH"));
+    EXPECT_STREQ("C:\\DOS;C:\\UTIL", saved);  // an earlier value stays readable
     EXPECT_EQ((std::vector<std::string>{"PATH=;", "COMSPEC=C:\\COMMAND.COM"}), host_env_block());
     EXPECT_EQ(0, dos_putenv("PATH="));
     EXPECT_EQ(nullptr, dos_getenv("PATH"));
