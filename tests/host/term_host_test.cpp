@@ -36,9 +36,12 @@ TEST(TermScreen, TextAndAttributesHaveTheDumpFormat) {
     const char* text = "Ввод ╔═╗"_cp;
     for (int i = 0; text[i]; ++i) video_memory[0][i] = {static_cast<std::uint8_t>(text[i]), 0x1F};
     video_memory[24][79] = {0, 0xBE};   // a NUL cell shows as a blank
+    video_memory[1][0] = {0x10, 0x07};  // low bytes are glyphs, not controls
+    video_memory[1][1] = {0x1E, 0x07};
     std::string screen = host_screen_text();
     std::string attrs = host_screen_attrs();
     EXPECT_EQ(kit_test::screen_line(screen, 0), "Ввод ╔═╗" + std::string(72, ' '));
+    EXPECT_EQ(kit_test::screen_line(screen, 1), "►▲" + std::string(78, ' '));
     EXPECT_EQ(kit_test::screen_line(screen, 24), std::string(80, ' '));
     ASSERT_EQ(attrs.size(), 25u * 161u);
     EXPECT_EQ(attrs.substr(0, 20), "1F1F1F1F1F1F1F1F0707");
