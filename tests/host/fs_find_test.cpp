@@ -22,7 +22,7 @@ using Names = std::vector<std::string>;
 TEST_F(FsTest, WildcardsFollowDosRules) {
     map('A', "a");
     for (const char* n : {"README", "a.txt", "STAND55Z.DBF", "stand55n.dbf", "KIT.###", "B.TX",
-                          "STAND5.DBF", "Mixed.Cdx"})
+                          "STAND5.DBF", "Mixed.Cdx", "MIXED.CDX"})
         put(std::string("a/") + n, "x");
     struct Case { const char* pattern; Names expected; } cases[] = {
         {"*.*", {"A.TXT", "B.TX", "KIT.###", "MIXED.CDX", "README", "STAND5.DBF", "STAND55N.DBF", "STAND55Z.DBF"}},

@@ -16,6 +16,7 @@ namespace {
 
 struct FoundEntry {
     std::string name;
+    std::string host_name;
     std::uint8_t attrib = 0;
     std::uint16_t time = 0, date = 0;
     std::uint32_t size = 0;
@@ -112,14 +113,22 @@ int dos_findfirst(const char* pattern, DosFind* found, unsigned attrib) {
                 if (!realpath(full.c_str(), buf) || !inside(buf, root) || stat(buf, &st) != 0) continue;
             }
             FoundEntry e = describe(dos_name, full, st);
+            e.host_name = host_name;
             if (wanted(e.attrib, attrib)) s.entries.push_back(e);
         }
         closedir(d);
     } else {
         return fs_fail(dos_errno_for(errno) == DOS_ENOFILE ? DOS_ENOPATH : dos_errno_for(errno));
     }
-    std::sort(s.entries.begin(), s.entries.end(),
-              [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
+    // Host names that differ only in case list under one DOS name: the
+    // entry kept is the first host name in byte order, the one a path
+    // with that name resolves to.
+    std::sort(s.entries.begin(), s.entries.end(), [](const FoundEntry& a, const FoundEntry& b) {
+        return a.name != b.name ? a.name < b.name : a.host_name < b.host_name;
+    });
+    s.entries.erase(std::unique(s.entries.begin(), s.entries.end(),
+                                [](const FoundEntry& a, const FoundEntry& b) { return a.name == b.name; }),
+                    s.entries.end());
     // A subdirectory lists "." and ".." first, as DOS does.
     if (!p.components.empty() && (attrib & FA_DIREC)) {
         std::vector<FoundEntry> dots;
