@@ -53,11 +53,12 @@ struct PtyRun {
 
 // Runs the child on a new pseudo-terminal of 80x25, typing each key after
 // the screen is up; gives up after a few seconds so that nothing hangs.
+// The token "resize" grows the terminal to 80x25 instead of typing.
 PtyRun run_on_pty(const TempDir& dir, int keys_to_read, const std::vector<std::string>& typed,
-                  int signal_after = 0) {
+                  int signal_after = 0, unsigned short rows = 25, unsigned short cols = 80) {
     winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
+    size.ws_row = rows;
+    size.ws_col = cols;
     int master = -1;
     pid_t pid = forkpty(&master, nullptr, nullptr, &size);
     if (pid == 0) child_program(dir, keys_to_read);
@@ -80,8 +81,15 @@ PtyRun run_on_pty(const TempDir& dir, int keys_to_read, const std::vector<std::s
            std::chrono::steady_clock::now() < deadline)
         read_some(50);
     for (const auto& key : typed) {
-        ssize_t ignored = write(master, key.data(), key.size());
-        (void)ignored;
+        if (key == "resize") {
+            winsize full{};
+            full.ws_row = 25;
+            full.ws_col = 80;
+            ioctl(master, TIOCSWINSZ, &full);   // the kernel tells the child with SIGWINCH
+        } else {
+            ssize_t ignored = write(master, key.data(), key.size());
+            (void)ignored;
+        }
         while (read_some(100)) {}
     }
     if (signal_after) kill(pid, signal_after);
@@ -124,6 +132,18 @@ TEST(TermTerminal, KeysFromTheKeyboardAndHeldOutput) {
     EXPECT_NE(keys.find("key 1C0D disk1\r\nkey 011B disk1\r\nkey 4400 disk1\r\nkey 27A6 disk2\r\n"),
               std::string::npos)
         << keys;
+}
+
+TEST(TermTerminal, SmallTerminalShowsAMessageUntilItGrows) {
+    TempDir dir;
+    write_file(dir / "disk1" / "ONE.TXT", "1");
+    write_file(dir / "disk2" / "TWO.TXT", "2");
+    auto run = run_on_pty(dir, 1, {"resize", "\r"}, 0, 20, 70);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::size_t message = run.output.find("меньше 80x25");
+    ASSERT_NE(message, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("70x20"), std::string::npos);
+    EXPECT_GT(run.output.find("Ж"), message) << "the screen is drawn once the terminal is large enough";
 }
 
 TEST(TermTerminal, SignalRestoresTheTerminal) {
