@@ -42,6 +42,9 @@ TEST_F(RunTest, HostProgramGetsRedirectedInputDosEnvironmentAndDirectory) {
     dos_setdisk(0);
     EXPECT_EQ(3, dos_system("show x >C:\\OUT.TXT"));
     EXPECT_NE(std::string::npos, get("c/OUT.TXT").find("answer= args=x,"));
+    // The redirection may touch the program name, as the archives are run.
+    EXPECT_EQ(3, dos_system("show.exe<< echo.ech>C:\\OUT.TXT"));
+    EXPECT_NE(std::string::npos, get("c/OUT.TXT").find("answer=Y\r args=,"));
 }
 
 TEST_F(RunTest, ProgramsAreFoundAlongTheDosPath) {
