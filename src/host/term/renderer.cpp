@@ -100,10 +100,10 @@ void put_cell(int row, int col, const VideoCell& cell, bool blink) {
     mvwadd_wch(stdscr, row, col, &cc);
 }
 
-// ncursesw writes wide characters in the character set of LC_CTYPE; the
-// screen needs UTF-8 whatever the environment's locale says.
 bool start_screen(std::FILE* out, std::FILE* in, const char* term_type);
 
+// ncursesw writes wide characters in the character set of LC_CTYPE; the
+// screen needs UTF-8 whatever the environment's locale says.
 void use_utf8_characters() {
     const char* current = setlocale(LC_CTYPE, "");
     if (current && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
