@@ -42,7 +42,8 @@ bool keyboard_from_script() { return from_script; }
 bool bios_key_wait(int timeout_ms) {
     if (from_script) return true;
     if (pending) return true;
-    if (term_screen_mode != ScreenMode::terminal) return true;   // bios_read_key decides
+    // Without a keyboard bios_read_key ends the run; waiting would never end.
+    if (term_screen_mode != ScreenMode::terminal || term_in_fd < 0) return true;
     display_present(true);
     pending = display_read_key(timeout_ms < 0 ? 0 : timeout_ms);
     return pending != 0;
