@@ -8,11 +8,15 @@
 namespace {
 
 // Work buffer size of the directory walks: a DOS path has at most 63
-// characters. A longer path is cut to 63 characters, never overflowing.
+// characters. A longer path is refused before anything is walked or made:
+// cut short it would name another directory.
 constexpr std::size_t path_work_size = 64;
 
-void copy_path(char (&work)[path_work_size], const char* path) {
-    std::snprintf(work, sizeof work, "%s", path ? path : "");
+bool copy_path(char (&work)[path_work_size], const char* path) {
+    int length = std::snprintf(work, sizeof work, "%s", path ? path : "");
+    if (length >= 0 && static_cast<std::size_t>(length) < sizeof work) return true;
+    dos_errno = DOS_ENOPATH;
+    return false;
 }
 
 // The next component of a path split at backslashes, empty components
@@ -35,7 +39,7 @@ int enter_path(const char* path) {
     int result = dos_chdir("\\");
     if (result != 0) return result;
     char work[path_work_size];
-    copy_path(work, path);
+    if (!copy_path(work, path)) return -1;
     char* cursor = work;
     while (char* component = next_component(cursor)) {
         result = dos_chdir(component);
@@ -48,7 +52,7 @@ int make_path(const char* path) {
     int result = dos_chdir("\\");
     if (result != 0) return result;
     char work[path_work_size];
-    copy_path(work, path);
+    if (!copy_path(work, path)) return -1;
     char* cursor = work;
     while (char* component = next_component(cursor)) {
         if (dos_chdir(component) == 0) continue;

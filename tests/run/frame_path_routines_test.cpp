@@ -66,11 +66,15 @@ TEST_F(PathRoutines, EnterPathOnADriveWithoutMedium) {
     EXPECT_NE(make_path("\\KOVRA"), 0);
 }
 
-TEST_F(PathRoutines, EnterPathCutsAnOverlongPathSafely) {
-    // 70 characters: only the first 63 are walked; no overflow.
+TEST_F(PathRoutines, PathsTooLongForTheWalkAreRefusedWhole) {
+    // 70 characters: cut to 63 they would name another directory, so
+    // nothing is walked or made.
+    fs::create_directories(drive_c.path / "KOVRA" / "DATA" / std::string(51, 'X'));
     std::string path = "\\KOVRA\\DATA\\" + std::string(58, 'X');
     EXPECT_NE(enter_path(path.c_str()), 0);
-    EXPECT_EQ(current_dir(), "C:\\KOVRA\\DATA");
+    EXPECT_EQ(current_dir(), "C:\\");
+    EXPECT_NE(make_path(path.c_str()), 0);
+    EXPECT_FALSE(fs::exists(drive_c.path / "KOVRA" / "DATA" / std::string(58, 'X')));
 }
 
 TEST_F(PathRoutines, MakePathCreatesWhatIsMissingAndReturnsToTheRoot) {
