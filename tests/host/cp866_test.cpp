@@ -1,0 +1,33 @@
+// The code page table against the C library's own CP866 converter, and the
+// compile-time literal.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
+
+#include "host/cp866.h"
+
+TEST(Cp866, LiteralIsConvertedAtCompileTime) {
+    static_assert(cp866::from_unicode(U'Я') == 0x9F);
+    EXPECT_STREQ("\x8F\xE0\xA8\xA2\xA5\xE2", "Привет"_cp);
+    EXPECT_STREQ("C:\\\xAA\xAE\xA2\xE0\xA0", "C:\\ковра"_cp);
+    EXPECT_EQ(cp866::to_utf8("\xC9\xCD\xBB"), "╔═╗");
+}
+
+TEST(Cp866, TableAgreesWithIconv) {
+    iconv_t cd = iconv_open("UTF-8", "CP866");
+    if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "iconv has no CP866";
+    for (int b = 0x20; b < 0x100; ++b) {
+        char in[1] = {static_cast<char>(b)};
+        char out[8] = {};
+        char* pin = in;
+        char* pout = out;
+        std::size_t nin = 1, nout = sizeof out;
+        ASSERT_NE(iconv(cd, &pin, &nin, &pout, &nout), static_cast<std::size_t>(-1)) << b;
+        std::string expected(out, pout);
+        if (b == 0x7F) continue;  // DEL: a control byte to iconv, the house glyph on screen
+        EXPECT_EQ(cp866::to_utf8(std::string(1, static_cast<char>(b))), expected) << std::hex << b;
+        EXPECT_EQ(cp866::from_utf8(expected), std::string(1, static_cast<char>(b))) << std::hex << b;
+    }
+    iconv_close(cd);
+}
