@@ -12,6 +12,7 @@
 #include "run/text_lines.h"
 #include "ui/error_dialog.h"
 #include "ui/pick_list.h"
+#include "ui/title_screen.h"
 #include "ui/window.h"
 
 namespace {
@@ -63,15 +64,7 @@ bool is_plain_file_name(const char* name) {
 }
 
 void draw_variant_frame() {
-    win_hline(12, 4, 42, BOX_DOUBLE, 0x13);
-    win_hline(20, 4, 42, BOX_DOUBLE, 0x13);
-    win_vline(12, 4, 9, BOX_DOUBLE, 0x13);
-    win_vline(12, 46, 9, BOX_DOUBLE, 0x13);
-    // The shadow: a column on the right, a row below.
-    win_vline(13, 47, 8, BOX_NONE, 0x07);
-    cursor_goto(21, 7);
-    paint_attr(0x03, 41);
-    win_fill(13, 5, 19, 45, ' ', 0x37);
+    draw_dialog_panel(4, 42, 7);
     win_print(14, 8, 0x3E, "Выберите нужный вариант установки :"_cp);
 }
 

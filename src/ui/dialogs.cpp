@@ -38,17 +38,10 @@ int drive_number_of(char letter) {
     return upper - 'A';
 }
 
-// The double-line panel at window rows 12 to 20, columns 4 to 46, with its
-// shadow and cyan interior; drive C: is made current for the path checks.
+// The dialog panel of the screen frame; drive C: is made current for the
+// path checks.
 void draw_panel() {
-    win_hline(12, 4, 42, BOX_DOUBLE, 0x13);
-    win_hline(20, 4, 42, BOX_DOUBLE, 0x13);
-    win_vline(12, 4, 9, BOX_DOUBLE, 0x13);
-    win_vline(12, 46, 9, BOX_DOUBLE, 0x13);
-    win_vline(13, 47, 8, BOX_NONE, 0x07);
-    cursor_goto(21, 7);
-    paint_attr(0x03, 41);
-    win_fill(13, 5, 19, 45, ' ', 0x37);
+    draw_dialog_panel(4, 42, 7);
     dos_setdisk(2);
 }
 

@@ -109,6 +109,17 @@ void show_clock() {
     win_goto(row, col);
 }
 
+void draw_dialog_panel(int left, int length, int shadow_start) {
+    win_hline(12, left, length, BOX_DOUBLE, frame_attr);
+    win_hline(20, left, length, BOX_DOUBLE, frame_attr);
+    win_vline(12, left, 9, BOX_DOUBLE, frame_attr);
+    win_vline(12, 46, 9, BOX_DOUBLE, frame_attr);
+    win_vline(13, 47, 8, BOX_NONE, 0x07);
+    cursor_goto(21, shadow_start);
+    paint_attr(0x03, 48 - shadow_start);
+    win_fill(13, left + 1, 19, 45, ' ', 0x37);
+}
+
 void show_status(const char* text) {
     screen_print(19, 53, 0xBE, text);
     bios_present();

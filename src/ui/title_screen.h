@@ -8,3 +8,8 @@ void title_screen(const char* title);
 void show_clock();                  // the idle hook
 // Names the step under way in the status field (screen row 19, column 53).
 void show_status(const char* text);
+// The framed dialog panel with its shadow inside the base window: double-line
+// box at window rows 12 to 20 from column `left` (lines `length` long, right
+// side at column 46), the shadow column 47 and screen row 21 from column
+// `shadow_start` to 47 in 0x03, the interior blank in 0x37.
+void draw_dialog_panel(int left, int length, int shadow_start);
