@@ -103,6 +103,28 @@ void copy_directory(char* directory, std::size_t size, const char* path) {
 
 bool is_back(std::uint16_t key) { return key == KEY_ESC || key == KEY_F10; }
 
+// The yes/no answers of row 16, neither chosen yet, and the key legend.
+void show_answers_and_legend() {
+    win_print(16, 28, 0x31, yes_text);
+    win_print(16, 35, 0x31, no_text);
+    show_key_legend();
+}
+
+// Moves a step form on by the key that ended step *step: Esc or F10 goes
+// back (back from step 1 ends the run), Enter goes forward unless this is
+// the path step and the path is refused. Returns true once Enter has left
+// last_step.
+bool next_step(int* step, std::uint16_t key, int path_step, char* path, int last_step) {
+    if (is_back(key)) {
+        if (--*step < 1) abort_run();
+    } else if (key == KEY_ENTER) {
+        if (*step == path_step && validate_path(path) != 0) return false;
+        ++*step;
+        if (*step > last_step) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void target_dialog(char* directory) {
@@ -111,9 +133,7 @@ void target_dialog(char* directory) {
     make_path_text(path, directory);
     win_print(14, 7, 0x3E, "Куда устанавливать : "_cp);
     win_print(16, 7, 0x3E, "Сетевая версия ? "_cp);
-    win_print(16, 28, 0x31, yes_text);
-    win_print(16, 35, 0x31, no_text);
-    show_key_legend();
+    show_answers_and_legend();
 
     int step = 1;
     for (;;) {
@@ -131,15 +151,7 @@ void target_dialog(char* directory) {
             key = server_choice(&server);
             run_context.server_install = static_cast<std::int16_t>(server);
         }
-
-        if (is_back(key)) {
-            if (--step < 1) abort_run();
-        } else if (key == KEY_ENTER) {
-            if (step == 1 && validate_path(path) != 0) continue;
-            ++step;
-            int last_step = run_context.network_version == 1 ? 3 : 2;
-            if (step > last_step) break;
-        }
+        if (next_step(&step, key, 1, path, run_context.network_version == 1 ? 3 : 2)) break;
     }
     print_footer_line();
     // The directory buffer holds at least 60 bytes; the path part is at most 49.
@@ -151,9 +163,7 @@ void save_dialog(char* directory) {
     draw_panel();
     make_path_text(path, directory);
     win_print(14, 7, 0x3E, "Сохранять предыдущую версию ? "_cp);
-    win_print(16, 28, 0x31, yes_text);
-    win_print(16, 35, 0x31, no_text);
-    show_key_legend();
+    show_answers_and_legend();
 
     int step = 1;
     for (;;) {
@@ -164,15 +174,7 @@ void save_dialog(char* directory) {
             win_print(18, 7, 0x3E, "Где сохранять : "_cp);
             key = edit_path_field(18, path, &save_letter, &save_drive);
         }
-
-        if (is_back(key)) {
-            if (--step < 1) abort_run();
-        } else if (key == KEY_ENTER) {
-            if (step == 2 && validate_path(path) != 0) continue;
-            ++step;
-            int last_step = save_requested == 1 ? 2 : 1;
-            if (step > last_step) break;
-        }
+        if (next_step(&step, key, 2, path, save_requested == 1 ? 2 : 1)) break;
     }
     print_footer_line();
     // The caller's buffer holds 150 bytes.
