@@ -2,8 +2,10 @@
 
 namespace cp866 {
 
-void append_utf8(std::string& out, unsigned char byte) {
-    char32_t cp = byte < 0x20 ? byte : to_unicode[byte];
+namespace {
+
+// Every CP866 character lies in the Basic Multilingual Plane: three bytes at most.
+void append_code_point(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -14,6 +16,16 @@ void append_utf8(std::string& out, unsigned char byte) {
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
+}
+
+}  // namespace
+
+void append_utf8(std::string& out, unsigned char byte) {
+    append_code_point(out, byte < 0x20 ? byte : to_unicode[byte]);
+}
+
+void append_glyph_utf8(std::string& out, unsigned char byte) {
+    append_code_point(out, screen_glyph(byte));
 }
 
 std::string to_utf8(std::string_view text) {

@@ -106,6 +106,12 @@ inline constexpr auto literal_storage = convert_literal<L>();
 // Run-time conversions (tools, key scripts, the terminal, dumps).
 std::string to_utf8(std::string_view cp866_text);
 void append_utf8(std::string& out, unsigned char byte);
+
+// The character a screen cell shows: bytes below 0x20 are glyphs (arrows,
+// card suits), not controls, and NUL shows as a blank.
+constexpr char32_t screen_glyph(unsigned char byte) { return byte == 0 ? U' ' : to_unicode[byte]; }
+// Appends the screen glyph of a byte as UTF-8 (screen dumps).
+void append_glyph_utf8(std::string& out, unsigned char byte);
 // Characters without a CP866 form become '?'.
 std::string from_utf8(std::string_view utf8_text);
 

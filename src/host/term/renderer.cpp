@@ -94,7 +94,7 @@ void put_cell(int row, int col, const VideoCell& cell, bool blink) {
     attr_t attrs;
     short pair;
     curses_look(cell.attr, blink, attrs, pair);
-    wchar_t text[2] = {static_cast<wchar_t>(cell.ch == 0 ? U' ' : cp866::to_unicode[cell.ch]), 0};
+    wchar_t text[2] = {static_cast<wchar_t>(cp866::screen_glyph(cell.ch)), 0};
     cchar_t cc;
     setcchar(&cc, text, attrs, pair, nullptr);
     mvwadd_wch(stdscr, row, col, &cc);

@@ -57,29 +57,11 @@ bool bios_blink() { return blink_enabled; }
 
 void bios_present() { display_present(false); }
 
-namespace {
-// The character a cell shows: bytes below 0x20 are glyphs on the screen
-// (arrows, card suits), not controls, and NUL shows as a blank.
-void append_cell_glyph(std::string& out, std::uint8_t ch) {
-    char32_t cp = ch == 0 ? U' ' : cp866::to_unicode[ch];
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-}  // namespace
-
 std::string host_screen_text() {
     std::string out;
     out.reserve(screen_rows * (screen_cols * 3 + 1));
     for (const auto& row : video_memory) {
-        for (const auto& cell : row) append_cell_glyph(out, cell.ch);
+        for (const auto& cell : row) cp866::append_glyph_utf8(out, cell.ch);
         out += '\n';
     }
     return out;
