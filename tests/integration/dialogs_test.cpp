@@ -6,28 +6,21 @@
 #include <vector>
 
 #include "run/kit_format.h"
-#include "support/installer_run.h"
+#include "support/kit_files.h"
 
 namespace {
 
 using namespace kit_test;
 
-void write_kit(const fs::path& disk) {
-    std::vector<std::string> lines = {
-        description_signature, "TEST KIT", "900", "600", "4", "stand55b.dbf",
-        "1", "start.exe",
-        "1", "\\KOVRA", "1",
-        "0", "mode", "srv.del", "none"};
-    std::string text;
-    for (const auto& line : lines) text += line + "\r\n";
-    for (auto& c : text) c = static_cast<char>(c ^ kit_scramble_key);
-    write_file(disk / "KIT.###", text);
-    write_file(disk / "START.EXE", "MZ");
-}
+const Lines test_kit = {
+    description_signature, "TEST KIT", "900", "600", "4", "stand55b.dbf",
+    "1", "start.exe",
+    "1", "\\KOVRA", "1",
+    "0", "mode", "srv.del", "none"};
 
 struct Drives {
     TempDir a, c, work;
-    Drives() { write_kit(a.path); }
+    Drives() { write_kit(a.path, test_kit); }
     std::vector<std::string> options() const {
         return {"--drive", "A:=" + a.path.string(), "--drive", "C:=" + c.path.string()};
     }

@@ -7,25 +7,18 @@
 
 #include "host/cp866.h"
 #include "run/kit_format.h"
-#include "support/installer_run.h"
+#include "support/kit_files.h"
 
 namespace {
 
 using namespace kit_test;
 
 // A one-diskette kit on A: with a description whose entry 0 is \KOVRA.
-void write_kit(const fs::path& disk) {
-    std::vector<std::string> lines = {
-        description_signature, "TEST KIT", "900", "600", "4", "stand55b.dbf",
-        "1", "start.exe",
-        "2", "\\KOVRA", "data.let", "1", "16384",
-        "0", "mode", "srv.del", "none"};
-    std::string text;
-    for (const auto& line : lines) text += line + "\r\n";
-    for (auto& c : text) c = static_cast<char>(c ^ kit_scramble_key);
-    write_file(disk / "KIT.###", text);
-    write_file(disk / "START.EXE", "MZ");
-}
+const Lines test_kit = {
+    description_signature, "TEST KIT", "900", "600", "4", "stand55b.dbf",
+    "1", "start.exe",
+    "2", "\\KOVRA", "data.let", "1", "16384",
+    "0", "mode", "srv.del", "none"};
 
 bool has_log(const fs::path& dir) { return fs::exists(dir / "INS_INFO.$$$"); }
 
@@ -37,9 +30,7 @@ bool any_screen_shows(const RunResult& r, const std::string& utf8) {
 
 struct Drives {
     TempDir a, c, d, work;
-    Drives() {
-        write_kit(a.path);
-    }
+    Drives() { write_kit(a.path, test_kit); }
     std::vector<std::string> options(std::vector<std::string> extra = {}) const {
         std::vector<std::string> o = {"--drive", "A:=" + a.path.string(), "--drive",
                                       "C:=" + c.path.string(), "--drive", "D:=" + d.path.string()};

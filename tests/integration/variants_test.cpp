@@ -7,28 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "host/cp866.h"
 #include "run/kit_format.h"
-#include "support/installer_run.h"
+#include "support/kit_files.h"
 
 namespace {
 
 using namespace kit_test;
-using Lines = std::vector<std::string>;
-
-// The file's text before scrambling: CP866 with CR LF line ends.
-std::string plain(const Lines& lines) {
-    std::string text;
-    for (auto& l : lines) text += cp866::from_utf8(l) + "\r\n";
-    return text;
-}
-
-// The scrambled file the installer reads: every byte XORed with the key.
-std::string scrambled(const Lines& lines) {
-    std::string text = plain(lines);
-    for (char& c : text) c = static_cast<char>(c ^ kit_scramble_key);
-    return text;
-}
 
 Lines description(const std::string& title) {
     return {description_signature, title, "900", "600", "4", "stand55b.dbf", "0", "2",
@@ -71,8 +55,8 @@ bool contains(const std::string& haystack, const std::string& needle) {
 
 TEST(Variants, TwoDescriptionsWithoutScenSetReadTheFirstFound) {
     Kit kit;
-    kit.put("A.###", scrambled(description("Первый комплект")));
-    kit.put("B.###", scrambled(description("Второй комплект")));
+    kit.put("A.###", scrambled_kit_text(description("Первый комплект")));
+    kit.put("B.###", scrambled_kit_text(description("Второй комплект")));
     RunResult r = kit.run("F10 F10 F10");
     auto screens = r.screens();
     ASSERT_FALSE(screens.empty()) << r.err;
@@ -86,9 +70,9 @@ TEST(Variants, ListShowsTheFirstFourAndEscapeEndsWithNothingWritten) {
     for (int i = 1; i <= 6; ++i) {
         pairs.push_back("Вариант номер " + std::to_string(i));
         pairs.push_back("V" + std::to_string(i) + ".###");
-        kit.put("V" + std::to_string(i) + ".###", scrambled(description("Комплект " + std::to_string(i))));
+        kit.put("V" + std::to_string(i) + ".###", scrambled_kit_text(description("Комплект " + std::to_string(i))));
     }
-    kit.put("SCEN.SET", scrambled(variants(pairs, 6)));
+    kit.put("SCEN.SET", scrambled_kit_text(variants(pairs, 6)));
     auto a_before = tree(kit.a());
     RunResult r = kit.run("Esc");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -107,9 +91,9 @@ TEST(Variants, ListShowsTheFirstFourAndEscapeEndsWithNothingWritten) {
 
 TEST(Variants, ChosenVariantReplacesTheDescription) {
     Kit kit;
-    kit.put("NEW.###", scrambled(description("Новая установка")));
-    kit.put("UPD.###", scrambled(description("Обновление программ")));
-    kit.put("SCEN.SET", scrambled(variants({"Новая установка программ и справочников", "new.###",
+    kit.put("NEW.###", scrambled_kit_text(description("Новая установка")));
+    kit.put("UPD.###", scrambled_kit_text(description("Обновление программ")));
+    kit.put("SCEN.SET", scrambled_kit_text(variants({"Новая установка программ и справочников", "new.###",
                                                 "Обновление программ без справочников", "upd.###"},
                                                2)));
     RunResult r = kit.run("Down Enter F10 F10 F10");
@@ -137,24 +121,24 @@ TEST(Variants, BadFilesEndTheRunWithTheirMessageAndWriteNothing) {
         std::vector<std::string> options;
     };
     const Case cases[] = {
-        {"flag word with letters", {{"A.###", scrambled(bad_flags)}}, damaged_263, {}},
-        {"truncated description", {{"A.###", scrambled(truncated)}}, damaged_263, {}},
-        {"description above 65525 bytes", {{"A.###", scrambled(oversized)}}, damaged_263, {}},
-        {"unscrambled description", {{"A.###", plain(description("Т"))}}, damaged_263, {}},
+        {"flag word with letters", {{"A.###", scrambled_kit_text(bad_flags)}}, damaged_263, {}},
+        {"truncated description", {{"A.###", scrambled_kit_text(truncated)}}, damaged_263, {}},
+        {"description above 65525 bytes", {{"A.###", scrambled_kit_text(oversized)}}, damaged_263, {}},
+        {"unscrambled description", {{"A.###", kit_text(description("Т"))}}, damaged_263, {}},
         {"no memory for the text",
-         {{"A.###", scrambled(Lines(oversized.begin(), oversized.begin() + 3000))}}, no_memory_257,
+         {{"A.###", scrambled_kit_text(Lines(oversized.begin(), oversized.begin() + 3000))}}, no_memory_257,
          {"--memory", "20"}},
         {"scen.set with the description signature",
-         {{"A.###", scrambled(description("Т"))}, {"B.###", scrambled(description("Т"))},
-          {"SCEN.SET", scrambled(description("Т"))}},
+         {{"A.###", scrambled_kit_text(description("Т"))}, {"B.###", scrambled_kit_text(description("Т"))},
+          {"SCEN.SET", scrambled_kit_text(description("Т"))}},
          damaged_263, {}},
         {"scen.set announcing no variant",
-         {{"A.###", scrambled(description("Т"))}, {"B.###", scrambled(description("Т"))},
-          {"SCEN.SET", scrambled(variants(pair, 0))}},
+         {{"A.###", scrambled_kit_text(description("Т"))}, {"B.###", scrambled_kit_text(description("Т"))},
+          {"SCEN.SET", scrambled_kit_text(variants(pair, 0))}},
          damaged_263, {}},
         {"chosen variant missing",
-         {{"A.###", scrambled(description("Т"))}, {"B.###", scrambled(description("Т"))},
-          {"SCEN.SET", scrambled(variants({"Вариант", "MISSING.###"}, 1))}},
+         {{"A.###", scrambled_kit_text(description("Т"))}, {"B.###", scrambled_kit_text(description("Т"))},
+          {"SCEN.SET", scrambled_kit_text(variants({"Вариант", "MISSING.###"}, 1))}},
          damaged_263, {}},
     };
     for (const Case& c : cases) {

@@ -13,11 +13,12 @@
 #include "run/description.h"
 #include "run/kit_format.h"
 #include "run/run_context.h"
-#include "support/installer_run.h"
+#include "support/kit_files.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using kit_test::kit_text;
+using kit_test::Lines;
 
 // The example kit: one line per field, UTF-8.
 Lines example() {
@@ -26,15 +27,8 @@ Lines example() {
             "0", "any text", "kovra.srv", "version", "1"};
 }
 
-// CP866 text with CR LF line ends, as the installer sees it after unscrambling.
-std::string join(const Lines& lines) {
-    std::string text;
-    for (auto& l : lines) text += cp866::from_utf8(l) + "\r\n";
-    return text;
-}
-
 int parse(const Lines& lines, InstallDescription& d) {
-    std::string text = join(lines);
+    std::string text = kit_text(lines);
     return parse_description(text.data(), text.size(), d);
 }
 
@@ -186,7 +180,7 @@ TEST(Description, DamagedDescriptionsNameTheirFirstBadLine) {
 TEST(Description, EveryTruncationIsDamagedAndReadsNothingPastTheEnd) {
     // Each prefix is copied into a buffer of exactly its size, so a read past
     // the end shows under the sanitizers and as garbage otherwise.
-    std::string full = join(example());
+    std::string full = kit_text(example());
     const std::size_t keyword = full.rfind("version\r\n");
     for (std::size_t n = 0; n < full.size(); ++n) {
         std::vector<char> text(full.begin(), full.begin() + n);
@@ -233,7 +227,7 @@ TEST(Description, EntryFlagWordsDecode) {
 
 TEST(Description, ReadDescriptionUnscramblesTheFileOnTheCurrentDrive) {
     kit_test::TempDir disk;
-    std::string text = join(example());
+    std::string text = kit_text(example());
     scramble_bytes(text.data(), text.size());
     kit_test::write_file(disk / "KOVRA.###", text);
     host_reset_for_tests();

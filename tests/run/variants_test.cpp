@@ -7,19 +7,15 @@
 #include "host/cp866.h"
 #include "run/kit_format.h"
 #include "run/variants.h"
+#include "support/kit_files.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-std::string join(const Lines& lines) {
-    std::string text;
-    for (auto& l : lines) text += cp866::from_utf8(l) + "\r\n";
-    return text;
-}
+using kit_test::kit_text;
+using kit_test::Lines;
 
 int parse(const Lines& lines, VariantList& v) {
-    std::string text = join(lines);
+    std::string text = kit_text(lines);
     return parse_variants(text.data(), text.size(), v);
 }
 
