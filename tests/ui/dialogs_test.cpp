@@ -16,12 +16,14 @@
 #include "host/host_internal.h"
 #include "run/plan.h"
 #include "run/run_context.h"
-#include "support/installer_run.h"
+#include "support/screen_fixture.h"
 #include "ui/error_dialog.h"
 #include "ui/title_screen.h"
 #include "ui/window.h"
 
 namespace {
+
+using kit_test::cells_text;
 
 struct Snapshot {
     VideoCell cells[screen_rows][screen_cols];
@@ -36,12 +38,6 @@ void capture_screen() {
         snapshots.push_back(s);
 }
 
-std::string cells_text(const VideoCell (&cells)[screen_rows][screen_cols], int row, int col, int n) {
-    std::string out;
-    for (int c = col; c < col + n && c < screen_cols; ++c) out += static_cast<char>(cells[row][c].ch);
-    return out;
-}
-
 std::string screen_cells(int row, int col, int n) { return cells_text(video_memory, row, col, n); }
 
 // Whether any screen at a key wait showed the text on the row.
@@ -51,16 +47,11 @@ bool shown(int row, const char* text) {
     return false;
 }
 
-class Dialogs : public ::testing::Test {
+class Dialogs : public kit_test::ScreenTest {
 protected:
-    kit_test::TempDir c_dir, d_dir;
-
     void SetUp() override {
-        win_close_all();  // windows left by another test restore their cells first
-        host_reset_for_tests();
-        std::string err;
-        ASSERT_TRUE(host_add_medium('C', c_dir.path.string(), err)) << err;
-        ASSERT_TRUE(host_add_medium('D', d_dir.path.string(), err)) << err;
+        ScreenTest::SetUp();
+        if (HasFatalFailure()) return;
         run_context = RunContext{};
         run_context.target_letter = 'C';
         run_context.target_drive = 2;
@@ -70,14 +61,6 @@ protected:
         snapshots.clear();
         idle_hook = capture_screen;
         ASSERT_NE(win_open(0, 0, 23, 79, BOX_DOUBLE, 0x13, 0x13), 0);
-    }
-    void TearDown() override {
-        idle_hook = nullptr;
-        win_close_all();
-    }
-    void keys(const std::string& script) {
-        std::string err;
-        ASSERT_TRUE(host_set_key_script(script, err)) << err;
     }
 };
 

@@ -13,7 +13,7 @@
 #include "host/dos.h"
 #include "host/host.h"
 #include "host/host_internal.h"
-#include "support/installer_run.h"
+#include "support/screen_fixture.h"
 #include "ui/window.h"
 
 namespace {
@@ -42,9 +42,7 @@ void capture_screen() {
 
 // CP866 text of n cells of a snapshot row.
 std::string cells_text(const Snapshot& s, int row, int col, int n) {
-    std::string out;
-    for (int c = col; c < col + n && c < screen_cols; ++c) out += static_cast<char>(s.cells[row][c].ch);
-    return out;
+    return kit_test::cells_text(s.cells, row, col, n);
 }
 
 int count_events(const std::string& event) {
@@ -53,28 +51,16 @@ int count_events(const std::string& event) {
     return n;
 }
 
-class LineInput : public ::testing::Test {
+class LineInput : public kit_test::ScreenTest {
 protected:
-    kit_test::TempDir c_dir, d_dir;
-
     void SetUp() override {
-        win_close_all();  // windows left by another test restore their cells first
-        host_reset_for_tests();
+        ScreenTest::SetUp();
+        if (HasFatalFailure()) return;
         std::string err;
-        ASSERT_TRUE(host_add_medium('C', c_dir.path.string(), err)) << err;
-        ASSERT_TRUE(host_add_medium('D', d_dir.path.string(), err)) << err;
         ASSERT_TRUE(host_add_medium('A', "", err)) << err;
         snapshots.clear();
         idle_hook = capture_screen;
         host_clear_sound_events();
-    }
-    void TearDown() override {
-        idle_hook = nullptr;
-        win_close_all();
-    }
-    void keys(const std::string& script) {
-        std::string err;
-        ASSERT_TRUE(host_set_key_script(script, err)) << err;
     }
     // The base window of the screen frame and the path field at (14, 28).
     void open_field() {
