@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "host/fs/directory_index.h"
 #include "host/fs/fs_internal.h"
 
 namespace {
@@ -172,6 +173,9 @@ int dos_system(const char* command_line) {
         }
     }
     int saved = dos_errno;
+    // A program changes directories behind the layer's back. The times of
+    // the directories would show it; the listings are dropped all the same.
+    if (dos_upper(cmd.words[0]) != "COPY") fs_dir_cache_clear();
     if (redirected) std::fclose(redirected);
     else if (out) std::fflush(out);
     dos_errno = saved;

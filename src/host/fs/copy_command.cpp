@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "host/fs/directory_index.h"
 #include "host/fs/fs_internal.h"
 
 namespace {
@@ -20,16 +21,36 @@ std::string join(const std::string& dir, const std::string& name) {
     return dir + "\\" + name;
 }
 
+// A directory of the command, resolved once. Names in it are resolved
+// against it instead of from the drive's root; the destination keeps its
+// own listing, to which the command adds the files it creates, so that no
+// new file makes the directory be read again.
+struct CommandDir {
+    bool resolved = false;
+    ResolvedPath dir;
+    bool listed = false;
+    DirIndex index;
+};
+
+// name inside d (full_text is the same file as a DOS path); names that are
+// not a single component go the whole way through fs_resolve.
+int resolve_in(CommandDir& d, const std::string& name, const std::string& full_text, bool for_create,
+               ResolvedPath& out) {
+    if (!d.resolved || !fs_plain_name(name)) return fs_resolve(full_text, for_create, out);
+    return fs_resolve_name(d.dir, name, for_create, d.listed ? &d.index : nullptr, out);
+}
+
 // Copies one file with its date; on failure prints why and returns false.
-bool copy_one(const std::string& src, const std::string& dst, std::FILE* out) {
-    ResolvedPath s, d;
-    if (fs_resolve(src, false, s) != 0) {
+// src and dst are the DOS texts of the two files, s and d what they
+// resolved to (src_error, dst_error: the results of resolving them).
+bool copy_one(const std::string& src, int src_error, const ResolvedPath& s, const std::string& dst,
+              int dst_error, const ResolvedPath& d, CommandDir& target, std::FILE* out) {
+    if (src_error != 0) {
         std::fprintf(out, "File not found - %s\n", src.c_str());
         return false;
     }
-    int e = fs_resolve(dst, true, d);
-    if (e != 0) {
-        fs_fail(e);
+    if (dst_error != 0) {
+        fs_fail(dst_error);
         std::fprintf(out, "Path not found - %s\n", dst.c_str());
         return false;
     }
@@ -38,12 +59,12 @@ bool copy_one(const std::string& src, const std::string& dst, std::FILE* out) {
         fs_fail(DOS_EACCES);
         return false;
     }
-    std::FILE* in = dos_fopen(src.c_str(), "rb");
+    std::FILE* in = fs_open_resolved(s, "rb");
     if (!in) {
         std::fprintf(out, "File not found - %s\n", src.c_str());
         return false;
     }
-    std::FILE* o = dos_fopen(dst.c_str(), "wb");
+    std::FILE* o = fs_open_resolved(d, "wb");
     if (!o) {
         int saved = dos_errno;
         std::fclose(in);
@@ -52,6 +73,7 @@ bool copy_one(const std::string& src, const std::string& dst, std::FILE* out) {
         dos_errno = saved;
         return false;
     }
+    if (!d.exists && target.listed) fs_index_add(target.index, d.host_path.substr(d.host_path.rfind('/') + 1));
     char buf[16384];
     bool ok = true;
     std::size_t n;
@@ -69,11 +91,8 @@ bool copy_one(const std::string& src, const std::string& dst, std::FILE* out) {
         fs_fail(DOS_EACCES);
         return false;
     }
-    ResolvedPath written;
-    if (fs_resolve(dst, false, written) == 0) {
-        struct timespec times[2] = {s.st.st_atim, s.st.st_mtim};
-        utimensat(AT_FDCWD, written.host_path.c_str(), times, 0);
-    }
+    struct timespec times[2] = {s.st.st_atim, s.st.st_mtim};
+    utimensat(AT_FDCWD, d.host_path.c_str(), times, 0);
     return true;
 }
 
@@ -141,13 +160,27 @@ int copy_command(const std::vector<std::string>& args, std::FILE* out) {
         return fs_fail(e ? e : DOS_ENOPATH), 1;
     }
 
+    CommandDir source, target;
+    source.resolved = fs_resolve(prefix, false, source.dir) == 0 && S_ISDIR(source.dir.st.st_mode);
+    if (dst_is_dir) {
+        target.resolved = true;
+        target.dir = dp;
+        target.listed = fs_scan_directory(dp.host_path, target.index);
+        if (target.listed) target.index.build_keys();
+    }
+
     int copied = 0;
     bool all_ok = true;
     for (const auto& name : files) {
         std::string from = join(prefix, name);
         if (several) std::fprintf(out, "%s\n", dos_upper(from).c_str());
         std::string to = dst_is_dir ? join(dst, name) : dst;
-        if (copy_one(from, to, out)) ++copied;
+        ResolvedPath s, d;
+        int src_error = resolve_in(source, name, from, false, s);
+        int dst_error = 0;
+        if (src_error == 0)
+            dst_error = dst_is_dir ? resolve_in(target, name, to, true, d) : fs_resolve(to, true, d);
+        if (copy_one(from, src_error, s, to, dst_error, d, target, out)) ++copied;
         else all_ok = false;
     }
     std::fprintf(out, "%9d file(s) copied\n", copied);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/fs/directory_index.h"
 #include "host/fs/fs_internal.h"
 
 static std::string join_components(const std::vector<std::string>& parts) {
@@ -54,8 +55,10 @@ int dos_mkdir(const char* path) {
     // DOS answers "access denied" for a name that exists already.
     if (p.exists || p.components.empty()) return fs_fail(DOS_EACCES);
     if (fs_drives[p.drive].readonly) return fs_fail(DOS_EACCES);
-    if (mkdir(p.host_path.c_str(), 0777) != 0)
-        return fs_fail(errno == EEXIST ? DOS_EACCES : dos_errno_for(errno));
+    int made = mkdir(p.host_path.c_str(), 0777);
+    int saved = errno;
+    fs_entry_changed(p.host_path);
+    if (made != 0) return fs_fail(saved == EEXIST ? DOS_EACCES : dos_errno_for(saved));
     return 0;
 }
 
@@ -66,7 +69,10 @@ int dos_rmdir(const char* path) {
     if (p.components.empty()) return fs_fail(DOS_EACCES);
     if (join_components(p.components) == fs_drives[p.drive].cwd) return fs_fail(DOS_ECURDIR);
     if (fs_drives[p.drive].readonly) return fs_fail(DOS_EACCES);
-    if (rmdir(p.host_path.c_str()) != 0) return fs_fail(dos_errno_for(errno));
+    int removed = rmdir(p.host_path.c_str());
+    int saved = errno;
+    fs_entry_changed(p.host_path);
+    if (removed != 0) return fs_fail(dos_errno_for(saved));
     return 0;
 }
 
@@ -75,7 +81,10 @@ int dos_unlink(const char* path) {
     if (int e = fs_resolve(path ? path : "", false, p)) return fs_fail(e);
     if (S_ISDIR(p.st.st_mode)) return fs_fail(DOS_EACCES);
     if (fs_drives[p.drive].readonly || fs_readonly_attr(p.st)) return fs_fail(DOS_EACCES);
-    if (unlink(p.host_path.c_str()) != 0) return fs_fail(dos_errno_for(errno));
+    int removed = unlink(p.host_path.c_str());
+    int saved = errno;
+    fs_entry_changed(p.host_path);
+    if (removed != 0) return fs_fail(dos_errno_for(saved));
     return 0;
 }
 
@@ -90,6 +99,10 @@ int dos_rename(const char* from, const char* to) {
         if (dst.host_path == src.host_path) return 0;  // the same entry named in another case
         return fs_fail(DOS_EACCES);                     // DOS never replaces by renaming
     }
-    if (rename(src.host_path.c_str(), dst.host_path.c_str()) != 0) return fs_fail(dos_errno_for(errno));
+    int renamed = rename(src.host_path.c_str(), dst.host_path.c_str());
+    int saved = errno;
+    fs_entry_changed(src.host_path);
+    fs_entry_changed(dst.host_path);
+    if (renamed != 0) return fs_fail(dos_errno_for(saved));
     return 0;
 }

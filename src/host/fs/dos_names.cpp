@@ -80,6 +80,12 @@ static void fcb_form(std::string_view s, char out[11]) {
     }
 }
 
+std::string dos_fcb_key(std::string_view name) {
+    char key[11];
+    fcb_form(name, key);
+    return std::string(key, sizeof key);
+}
+
 bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
     char p[11], n[11];
     fcb_form(pattern, p);

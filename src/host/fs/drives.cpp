@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "host/fs/directory_index.h"
 #include "host/fs/fs_internal.h"
 #include "host/host.h"
 #include "host/host_internal.h"
@@ -27,6 +28,7 @@ void host_fs_reset() {
     for (auto& d : fs_drives) d = DriveState{};
     fs_current_drive = 0;
     fs_searches_reset();
+    fs_dir_cache_clear();
 }
 
 static int drive_index(char letter) {
@@ -82,6 +84,7 @@ void host_swap_media() {
         dr.cwd.clear();
         ++dr.generation;
     }
+    fs_dir_cache_clear();
 }
 
 int dos_getdisk() { return fs_current_drive; }

@@ -1,15 +1,15 @@
 // Find first / find next. The listing is taken whole at find first, in
 // name order, so runs are reproducible; a medium change on the drive ends
 // the searches begun before it.
-#include <dirent.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
 #include "host/cp866.h"
+#include "host/fs/directory_index.h"
 #include "host/fs/fs_internal.h"
 
 namespace {
@@ -99,26 +99,28 @@ int dos_findfirst(const char* pattern, DosFind* found, unsigned attrib) {
     s.drive = p.drive;
     s.generation = fs_drives[p.drive].generation;
     const std::string& root = fs_drive_root(p.drive);
-    if (DIR* d = opendir(p.host_path.c_str())) {
-        while (dirent* de = readdir(d)) {
-            std::string host_name = de->d_name;
-            if (host_name == "." || host_name == "..") continue;
-            std::string dos_name = dos_listing_name(host_name);
-            if (!dos_wildcard_match(name, dos_name)) continue;
-            std::string full = p.host_path + (p.host_path == "/" ? "" : "/") + host_name;
-            struct stat st {};
-            if (lstat(full.c_str(), &st) != 0) continue;
-            if (S_ISLNK(st.st_mode)) {  // a link out of the drive is not there
-                char buf[PATH_MAX];
-                if (!realpath(full.c_str(), buf) || !inside(buf, root) || stat(buf, &st) != 0) continue;
-            }
-            FoundEntry e = describe(dos_name, full, st);
-            e.host_name = host_name;
-            if (wanted(e.attrib, attrib)) s.entries.push_back(e);
-        }
-        closedir(d);
+    const DirIndex* index = fs_dir_index(p.host_path);
+    if (!index) return fs_fail(dos_errno_for(errno) == DOS_ENOFILE ? DOS_ENOPATH : dos_errno_for(errno));
+    // A name without wildcards matches only entries with its 11-character
+    // key: one lookup instead of a pass over the directory.
+    std::vector<std::string> candidates;
+    if (dos_has_wildcards(name)) {
+        for (const auto& entry : index->entries)
+            if (dos_wildcard_match(name, entry.listing)) candidates.push_back(entry.host_name);
     } else {
-        return fs_fail(dos_errno_for(errno) == DOS_ENOFILE ? DOS_ENOPATH : dos_errno_for(errno));
+        candidates = index->find(DirIndex::fcb_key, dos_fcb_key(name));
+    }
+    for (const auto& host_name : candidates) {
+        std::string full = p.host_path + (p.host_path == "/" ? "" : "/") + host_name;
+        struct stat st {};
+        if (lstat(full.c_str(), &st) != 0) continue;
+        if (S_ISLNK(st.st_mode)) {  // a link out of the drive is not there
+            char buf[PATH_MAX];
+            if (!realpath(full.c_str(), buf) || !inside(buf, root) || stat(buf, &st) != 0) continue;
+        }
+        FoundEntry e = describe(dos_listing_name(host_name), full, st);
+        e.host_name = host_name;
+        if (wanted(e.attrib, attrib)) s.entries.push_back(e);
     }
     // Host names that differ only in case list under one DOS name: the
     // entry kept is the first host name in byte order, the one a path

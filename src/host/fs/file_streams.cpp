@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/fs/directory_index.h"
 #include "host/fs/fs_internal.h"
 
 namespace {
@@ -131,15 +132,19 @@ std::FILE* dos_fopen(const char* path, const char* mode) {
         fs_fail(DOS_EINVAL);
         return nullptr;
     }
-    bool plus = std::strchr(mode, '+') != nullptr;
-    bool binary = std::strchr(mode, 'b') != nullptr;
-    bool writes = kind != 'r' || plus;
-
     ResolvedPath p;
     if (int e = fs_resolve(path, kind != 'r', p)) {
         fs_fail(e);
         return nullptr;
     }
+    return fs_open_resolved(p, mode);
+}
+
+std::FILE* fs_open_resolved(const ResolvedPath& p, const char* mode) {
+    char kind = mode[0];
+    bool plus = std::strchr(mode, '+') != nullptr;
+    bool binary = std::strchr(mode, 'b') != nullptr;
+    bool writes = kind != 'r' || plus;
     if (p.components.empty() || (p.exists && S_ISDIR(p.st.st_mode)) ||
         (writes && (fs_drives[p.drive].readonly || (p.exists && fs_readonly_attr(p.st))))) {
         fs_fail(DOS_EACCES);
@@ -157,6 +162,7 @@ std::FILE* dos_fopen(const char* path, const char* mode) {
     if (kind == 'w') flags |= O_CREAT | O_TRUNC;
     if (kind == 'a') flags |= O_CREAT | O_APPEND;
     int fd = open(p.host_path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd >= 0 && !p.exists) fs_entry_changed(p.host_path);
     if (fd < 0) {
         host_set_dos_errno_from_errno();
         return nullptr;

@@ -53,6 +53,10 @@ void fs_split_last(std::string_view dos_path, std::string& dir, std::string& nam
 // The DOS text of a resolved path, "C:\KOVRA\X".
 std::string fs_dos_text(const ResolvedPath& p);
 
+// ---- files ----
+// dos_fopen of a path already resolved (for writing: with for_create).
+std::FILE* fs_open_resolved(const ResolvedPath& p, const char* mode);
+
 // ---- DOS names ----
 char dos_upper_char(char c);                   // ASCII and CP866 Cyrillic
 std::string dos_upper(std::string_view s);
@@ -63,6 +67,9 @@ bool dos_name_creatable(std::string_view name);
 bool dos_has_wildcards(std::string_view s);
 // DOS wildcard matching on the 8+3 parts ("*.*" matches "README").
 bool dos_wildcard_match(std::string_view pattern, std::string_view name);
+// The 11 characters DOS compares names by: "readme.txt" -> "README  TXT".
+// Without wildcards, pattern matches name exactly when their keys are equal.
+std::string dos_fcb_key(std::string_view name);
 
 // ---- attributes and times ----
 unsigned fs_attributes(const std::string& host_path, const struct stat& st);

@@ -1,7 +1,6 @@
 // DOS paths to host paths, component by component inside the drive's
 // directory. Invariant: a resolved host path never lies outside the drive's
 // canonical root; a symbolic link leading out of it counts as absent.
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <cstdlib>
 
 #include "host/cp866.h"
+#include "host/fs/directory_index.h"
 #include "host/fs/fs_internal.h"
 #include "host/host_internal.h"
 
@@ -33,8 +33,9 @@ static bool safe_stat(const std::string& path, const std::string& root, struct s
 // host name first, then a case-insensitive match, then a match of the 8.3
 // cut (DOS cuts long names given to it; long host names are listed cut).
 // Several matches: the first in byte order, so lookups are reproducible.
+// index, when given, stands for the directory's listing.
 static bool find_entry(const std::string& dir, const std::string& name, const std::string& root,
-                       std::string& host_name, struct stat& st) {
+                       const DirIndex* index, std::string& host_name, struct stat& st) {
     // The name as given, then in upper case (what the installer creates):
     // no directory scan for the common cases. An upper-case host name is
     // also the first of its case variants in byte order.
@@ -44,21 +45,13 @@ static bool find_entry(const std::string& dir, const std::string& name, const st
             return true;
         }
     }
-    DIR* d = opendir(dir.c_str());
-    if (!d) return false;
+    if (!index) index = fs_dir_index(dir);
+    if (!index) return false;
     std::string upper = dos_upper(name);
     std::string cut = dos_cut_83(upper);
-    std::vector<std::string> same, same_cut;
-    while (dirent* e = readdir(d)) {
-        std::string_view n = e->d_name;
-        if (n == "." || n == "..") continue;
-        if (dos_upper(cp866::from_utf8(n)) == upper) same.emplace_back(n);
-        else if (dos_listing_name(n) == cut) same_cut.emplace_back(n);
-    }
-    closedir(d);
-    std::sort(same.begin(), same.end());
-    std::sort(same_cut.begin(), same_cut.end());
-    same.insert(same.end(), same_cut.begin(), same_cut.end());
+    std::vector<std::string> same = index->find(DirIndex::upper_key, upper);
+    for (const auto& candidate : index->find(DirIndex::listing_key, cut))
+        if (dos_upper(cp866::from_utf8(candidate)) != upper) same.push_back(candidate);
     for (const auto& candidate : same) {
         if (safe_stat(dir + "/" + candidate, root, st)) {
             host_name = candidate;
@@ -78,6 +71,30 @@ static void split_components(std::string_view s, std::vector<std::string>& out) 
             start = i + 1;
         }
     }
+}
+
+// One component: host (the directory so far) grows by the entry of part.
+static int resolve_step(const std::string& root, const std::string& part, bool last, bool for_create,
+                        const DirIndex* index, std::string& host, ResolvedPath& out) {
+    std::string host_name;
+    struct stat st {};
+    if (find_entry(host, part, root, index, host_name, st)) {
+        if (!last && !S_ISDIR(st.st_mode)) return DOS_ENOPATH;
+        host += (host == "/" ? "" : "/") + host_name;
+        out.components.push_back(dos_listing_name(host_name));
+        if (last) {
+            out.exists = true;
+            out.st = st;
+        }
+        return 0;
+    }
+    if (!last) return DOS_ENOPATH;
+    if (!for_create) return DOS_ENOFILE;
+    std::string name = dos_cut_83(dos_upper(part));
+    if (!dos_name_creatable(name)) return DOS_ENOPATH;
+    host += (host == "/" ? "" : "/") + cp866::to_utf8(name);
+    out.components.push_back(name);
+    return 0;
 }
 
 int fs_resolve(std::string_view s, bool for_create, ResolvedPath& out) {
@@ -107,30 +124,31 @@ int fs_resolve(std::string_view s, bool for_create, ResolvedPath& out) {
     }
 
     std::string host = root;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        bool last = i + 1 == parts.size();
-        std::string host_name;
-        struct stat st {};
-        if (find_entry(host, parts[i], root, host_name, st)) {
-            if (!last && !S_ISDIR(st.st_mode)) return DOS_ENOPATH;
-            host += (host == "/" ? "" : "/") + host_name;
-            out.components.push_back(dos_listing_name(host_name));
-            if (last) {
-                out.exists = true;
-                out.st = st;
-            }
-            continue;
-        }
-        if (!last) return DOS_ENOPATH;
-        if (!for_create) return DOS_ENOFILE;
-        std::string name = dos_cut_83(dos_upper(parts[i]));
-        if (!dos_name_creatable(name)) return DOS_ENOPATH;
-        host += (host == "/" ? "" : "/") + cp866::to_utf8(name);
-        out.components.push_back(name);
-    }
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        if (int e = resolve_step(root, parts[i], i + 1 == parts.size(), for_create, nullptr, host, out))
+            return e;
     if (parts.empty()) {
         if (stat(host.c_str(), &out.st) != 0) return DOS_ENOPATH;
         out.exists = true;
+    }
+    out.host_path = host;
+    return 0;
+}
+
+bool fs_plain_name(std::string_view name) {
+    return !name.empty() && name.back() != '.' && name.find_first_of("\\/") == std::string_view::npos;
+}
+
+int fs_resolve_name(const ResolvedPath& dir, const std::string& name, bool for_create,
+                    const DirIndex* index, ResolvedPath& out) {
+    out = ResolvedPath{};
+    out.drive = dir.drive;
+    out.components = dir.components;
+    if (!fs_drive_ready(dir.drive)) return DOS_EINVDRV;
+    std::string host = dir.host_path;
+    if (int e = resolve_step(fs_drive_root(dir.drive), name, true, for_create, index, host, out)) {
+        out.components.clear();
+        return e;
     }
     out.host_path = host;
     return 0;
