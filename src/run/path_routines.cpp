@@ -31,9 +31,10 @@ char* next_component(char*& cursor) {
     return component;
 }
 
-}  // namespace
-
-int enter_path(const char* path) {
+// Goes to the root of the current drive and down the directories of path;
+// with create, a directory that cannot be entered is made first. On a
+// failure the walk stays where it stopped.
+int walk_from_root(const char* path, bool create) {
     // A root that cannot be entered (a drive without a medium) is a failure,
     // not an empty walk.
     int result = dos_chdir("\\");
@@ -43,24 +44,23 @@ int enter_path(const char* path) {
     char* cursor = work;
     while (char* component = next_component(cursor)) {
         result = dos_chdir(component);
-        if (result != 0) return result;  // the walk stays where it stopped
-    }
-    return 0;
-}
-
-int make_path(const char* path) {
-    int result = dos_chdir("\\");
-    if (result != 0) return result;
-    char work[path_work_size];
-    if (!copy_path(work, path)) return -1;
-    char* cursor = work;
-    while (char* component = next_component(cursor)) {
-        if (dos_chdir(component) == 0) continue;
+        if (result == 0) continue;
+        if (!create) return result;
         result = dos_mkdir(component);
         if (result != 0) return result;
         result = dos_chdir(component);
         if (result != 0) return result;
     }
+    return 0;
+}
+
+}  // namespace
+
+int enter_path(const char* path) { return walk_from_root(path, false); }
+
+int make_path(const char* path) {
+    int result = walk_from_root(path, true);
+    if (result != 0) return result;
     dos_chdir("\\");
     return 0;
 }
