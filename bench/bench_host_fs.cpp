@@ -3,6 +3,7 @@
 // host names, names to be created) in a 2,000-entry directory.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,10 +74,20 @@ void BM_CopyBigDirectory(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyBigDirectory)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Every name of the wide directory looked up as the installer writes it.
+// Every tenth name of the wide directory looked up as the installer writes
+// it. Argument 1: the directory settled (dated an hour back), so its listing
+// is kept; 0: changed just before, so every lookup reads it again.
 void BM_ResolveWideDirectory(benchmark::State& state) {
     if (!map_drives(state)) return;
+    const fs::path wide = dirs().root / "src" / "WIDE";
+    auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(wide, state.range(0) ? now - std::chrono::hours(1) : now);
     for (auto _ : state) {
+        if (!state.range(0)) {
+            state.PauseTiming();
+            fs::last_write_time(wide, fs::file_time_type::clock::now());
+            state.ResumeTiming();
+        }
         for (int f = 0; f < 2000; f += 10) {
             char path[32];
             std::snprintf(path, sizeof path, "C:\\WIDE\\W%04d.DAT", f);
@@ -86,11 +97,12 @@ void BM_ResolveWideDirectory(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 200);
 }
-BENCHMARK(BM_ResolveWideDirectory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResolveWideDirectory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Find first of one name without wildcards in the wide directory.
 void BM_FindOneName(benchmark::State& state) {
     if (!map_drives(state)) return;
+    fs::last_write_time(dirs().root / "src" / "WIDE", fs::file_time_type::clock::now() - std::chrono::hours(1));
     for (auto _ : state) {
         DosFind f{};
         if (dos_findfirst("C:\\WIDE\\W1234.DAT", &f, FA_RDONLY | FA_ARCH) != 0)
