@@ -128,8 +128,9 @@ TEST_F(ListingCacheTest, FindOfOneNameMatchesAsTheWildcardSearchDoes) {
     for (const auto& c : cases) {
         EXPECT_EQ(listing(c.pattern), c.names) << c.pattern;
         DosFind f{};
-        if (dos_findfirst(c.pattern, &f, FA_RDONLY | FA_ARCH) == 0 && std::string(f.name) == "README.TXT")
+        if (dos_findfirst(c.pattern, &f, FA_RDONLY | FA_ARCH) == 0 && std::string(f.name) == "README.TXT") {
             EXPECT_EQ(f.size, 1u);
+        }
     }
 }
 
