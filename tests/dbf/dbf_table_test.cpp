@@ -300,3 +300,52 @@ TEST_F(DbfTest, StateErrors) {
     EXPECT_EQ(dbf_define_field(1, "KEY", 'C', 20, 0), -1);
     EXPECT_EQ(dbf_error, 8);
 }
+
+TEST_F(DbfTest, PositionCheckFindResetAndEmptyExtendKeepTheLastCode) {
+    ASSERT_EQ(dbf_open(put(paths_table().bytes()).c_str()), 0);
+    EXPECT_EQ(dbf_find_string(1, 'S', "НЕТ"_cp), 0);
+    ASSERT_EQ(dbf_error, 10);
+    EXPECT_EQ(dbf_check_position(3, 2), 0);
+    EXPECT_EQ(dbf_error, 10);
+    dbf_find_reset();
+    EXPECT_EQ(dbf_error, 10);
+    EXPECT_EQ(dbf_extend(2), 2);
+    EXPECT_EQ(dbf_error, 10);
+    EXPECT_EQ(dbf_record_count(), 3);
+    // Failed checks set their own codes.
+    EXPECT_EQ(dbf_check_position(4, 1), -1);
+    EXPECT_EQ(dbf_error, 10);
+    EXPECT_EQ(dbf_check_position(3, 3), -1);
+    EXPECT_EQ(dbf_error, 7);
+}
+
+TEST_F(DbfTest, ShortOfMemoryGivesCodeThreeAndChangesNothing) {
+    TableBytes t = paths_table();
+    const std::string path = put(t.bytes());
+    host_memory_reset(0);
+    EXPECT_EQ(dbf_open(path.c_str()), -1);
+    EXPECT_EQ(dbf_error, 3);
+    EXPECT_EQ(dbf_read_field(1, 1, 'S', nullptr), -1);
+    EXPECT_EQ(dbf_error, 9);  // left closed
+    EXPECT_EQ(dbf_define_begin(2), -1);
+    EXPECT_EQ(dbf_error, 3);
+    EXPECT_EQ(dbf_define_field(1, "KEY", 'C', 3, 0), -1);
+    EXPECT_EQ(dbf_error, 8);  // back to closed
+
+    host_memory_reset(-1);
+    ASSERT_EQ(dbf_open(path.c_str()), 0);
+    host_memory_reset(0);
+    std::int16_t d = 5;
+    EXPECT_EQ(dbf_read_field(1, 2, 'D', &d), -1);
+    EXPECT_EQ(dbf_error, 3);
+    EXPECT_EQ(d, 5);
+    EXPECT_EQ(dbf_find_string(1, 'S', "ДИСК"_cp), 0);
+    EXPECT_EQ(dbf_error, 3);
+    EXPECT_EQ(dbf_append(), -1);
+    EXPECT_EQ(dbf_error, 3);
+    EXPECT_EQ(dbf_write_field(6, 1, 'S', "x"), -1);
+    EXPECT_EQ(dbf_error, 3);
+    EXPECT_EQ(dbf_record_count(), 3);
+    dbf_close();
+    EXPECT_EQ(host_bytes(), t.bytes());
+}

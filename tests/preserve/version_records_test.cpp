@@ -50,6 +50,7 @@ TEST_F(VersionRecords, ScrambledAndPlainTablesGiveTheSameNumber) {
 TEST_F(VersionRecords, FailuresGiveCodesAndNeverLeaveTheCopy) {
     write_file(c_dir / "STAND55B.DBF", version_table("1  ", "9.2"));
     EXPECT_EQ(read_installed_version("stand55z.dbf", "2  "), 63);       // no table
+    EXPECT_FALSE(temporary_copy_left());
     EXPECT_EQ(read_installed_version("stand55b.dbf", "1"), -1);         // key without its blanks
     EXPECT_EQ(read_installed_version("stand55b.dbf", "2  "), -1);       // no such record
     write_file(c_dir / "STAND55N.DBF", std::string("\x03\x01", 2));    // cut short
