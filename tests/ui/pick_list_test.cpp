@@ -159,6 +159,39 @@ TEST(PickList, UpAndDownScrollOneRowAtTheEdgesOfThePage) {
     EXPECT_EQ(shots[8].attr(5, 15), bar);
 }
 
+// Two columns of 5 cells and two rows (window columns 2 and 11, screen
+// columns 12 and 21), seven items: the page scrolls by whole rows, the bar
+// keeps its item through a scroll, and the slot after the last item is blank.
+TEST(PickList, TwoColumnPagesScrollAndPageByRows) {
+    const char* const seven[] = {"A0   ", "A1   ", "A2   ", "A3   ", "A4   ", "A5   ", "A6   ", nullptr};
+    struct Case {
+        const char* keys;
+        int initial, result, first;
+    } cases[] = {
+        {"Right Right Right Right Enter", 0, 4, 2},  // Right past the page: one row on, keeping
+        {"End Left Left Left Enter", 0, 3, 2},       // Left before the page: one row back
+        {"PgDn Enter", 3, 5, 4},                     // the same place would be past the end: one row less
+        {"Down Down Enter", 3, 5, 4},                // nothing below 5: the page moves, the bar stays
+        {"End Up Up Enter", 0, 2, 2},
+        {"End PgUp Enter", 0, 2, 0},
+        {"End Home Enter", 0, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.keys);
+        EXPECT_EQ(run_list(5, 10, 6, 31, seven, k.initial, k.keys), k.result);
+        ASSERT_FALSE(shots.empty());
+        const Shot& s = shots.back();  // the screen when Enter was read
+        for (int slot = 0; slot < 4; ++slot) {
+            int item = k.first + slot, row = 5 + slot / 2, col = slot % 2 ? 21 : 12;
+            std::string text = item < 7 ? "A" + std::to_string(item) + "   " : std::string(5, ' ');
+            EXPECT_EQ(s.text(row, col, 5), text) << slot;
+            for (int c = col; c < col + 5; ++c)
+                EXPECT_EQ(s.attr(row, c), item == k.result ? bar : normal) << slot << " " << c;
+            EXPECT_EQ(s.attr(row, col - 1), normal) << slot;
+        }
+    }
+}
+
 TEST(PickList, FirstCharacterSelection) {
     const char* const latin[] = {"apple", "Banana", "cherry", "berry", nullptr};
     const char* const cyrillic[] = {"Альфа"_cp, "Бета"_cp, "Вега"_cp, "бета"_cp, nullptr};
