@@ -127,6 +127,11 @@ int tree_copy(char* source, char* destination, int exclusions) {
             }
         } else if (exclusions != 0) {
             if (is_excluded(entry.name, exclusions)) continue;
+            // COPY never copies hidden or system files (a whole directory's
+            // copy leaves them out); named one by one it would report them
+            // as not found and fail the whole tree. They are left out here
+            // the same way.
+            if (attribute & (FA_HIDDEN | FA_SYSTEM)) continue;
             // A host name that the command line would split or redirect
             // cannot be handed to COPY.
             if (!tree_path_is_command_safe(from) || run_copy(from, destination) != 0) {

@@ -256,6 +256,16 @@ TEST_F(TreeWalk, HiddenEntriesCountedButNotCopied) {
     EXPECT_EQ(copy("C:\\S", "D:\\O", 0), 0);
     EXPECT_EQ(files_under(d_dir / "O"), (std::set<std::string>{"VISIBLE.TXT", "SUB/", "SUB/PLAIN.TXT"}));
 
+    // Copied file by file (n = 4), the hidden and system files are left out
+    // as COPY leaves them out of a whole directory, not a failure.
+    ASSERT_TRUE(set_dos_attributes(c_dir / "S" / "SUB" / "SYSTEM.SYS", FA_ARCH));
+    write_file(c_dir / "S" / "BOOT.SYS", "9");
+    ASSERT_TRUE(set_dos_attributes(c_dir / "S" / "BOOT.SYS", FA_SYSTEM));
+    EXPECT_EQ(copy("C:\\S", "D:\\N", 4), 0);
+    EXPECT_EQ(files_under(d_dir / "N"),
+              (std::set<std::string>{"VISIBLE.TXT", "SUB/", "SUB/PLAIN.TXT", "SUB/SYSTEM.SYS"}));
+    EXPECT_EQ(log_text().find("ERROR"), std::string::npos) << log_text();
+
     // Removal tries to delete the hidden directory as a file and fails.
     EXPECT_EQ(remove("C:\\S", "", 0), 1);
     EXPECT_TRUE(fs::exists(c_dir / "S" / "HIDEDIR" / "INSIDE.TXT"));
