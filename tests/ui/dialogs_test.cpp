@@ -135,6 +135,29 @@ TEST_F(Dialogs, EscOnServerRowGoesBackToTheNetworkQuestion) {
     EXPECT_EQ(video_memory[19][8].attr, 0x33);
 }
 
+// Tab asks the same step again; F10 goes one step back from the server row
+// and from the network question. The path typed before Tab is kept and
+// edited again from its first character.
+TEST_F(Dialogs, TabRepeatsAStepAndF10GoesBack) {
+    keys("\"D\" Tab \"d\" Enter Tab Left Enter F10 F10 Enter Right Enter");
+    char dir[60] = "\\KOVRA\\";
+    target_dialog(dir);
+    EXPECT_EQ(run_context.network_version, 0);
+    EXPECT_EQ(run_context.server_install, 0);
+    EXPECT_EQ(run_context.target_letter, 'd');
+    EXPECT_EQ(run_context.target_drive, 3);
+    EXPECT_STREQ(dir, "\\KOVRA\\");
+    EXPECT_TRUE(shown(19, "Установка на: "_cp));
+    // The network question asked again after F10 on the server row starts
+    // on the last answer, " Да ".
+    bool asked_again_on_yes = false;
+    for (const auto& s : snapshots)
+        asked_again_on_yes |= s.cells[17][29].attr == 0x70 && s.cells[19][25].attr == 0x31 &&
+                              cells_text(s.cells, 19, 8, 14) == "Установка на: "_cp;
+    EXPECT_TRUE(asked_again_on_yes);
+    EXPECT_EQ(screen_cells(19, 8, 37), std::string(37, ' '));
+}
+
 TEST_F(Dialogs, LowerCasePathOnAnotherDrive) {
     keys("\"d:\" 0x2B5C \"kovra\" Enter Enter");
     char dir[60] = "\\KOVRA\\";
@@ -165,6 +188,18 @@ TEST_F(Dialogs, EscInThePathFieldEndsTheRunOnDriveC) {
             std::atexit(report_current_drive);
             char dir[60] = "\\KOVRA\\";
             target_dialog(dir);
+            std::_Exit(99);  // not reached
+        },
+        ::testing::ExitedWithCode(42), "");
+}
+
+TEST_F(Dialogs, F10OnTheSaveQuestionEndsTheRun) {
+    EXPECT_EXIT(
+        {
+            keys("F10");
+            std::atexit(report_current_drive);
+            char dir[150] = "\\zarp.99";
+            save_dialog(dir);
             std::_Exit(99);  // not reached
         },
         ::testing::ExitedWithCode(42), "");
