@@ -114,6 +114,8 @@ TEST(Variants, BadFilesEndTheRunWithTheirMessageAndWriteNothing) {
     Lines oversized = description("Т");
     while (oversized.size() < 6600) oversized.push_back("0123456789");  // lines after the key are not read
     Lines pair = {"Вариант", "A.###"};
+    Lines oversized_set = variants(pair, 1);
+    while (oversized_set.size() < 6000) oversized_set.push_back("0123456789");  // not read either
     struct Case {
         const char* what;
         std::map<std::string, std::string> files;
@@ -135,6 +137,10 @@ TEST(Variants, BadFilesEndTheRunWithTheirMessageAndWriteNothing) {
         {"scen.set announcing no variant",
          {{"A.###", scrambled_kit_text(description("Т"))}, {"B.###", scrambled_kit_text(description("Т"))},
           {"SCEN.SET", scrambled_kit_text(variants(pair, 0))}},
+         damaged_263, {}},
+        {"scen.set above 65535 bytes",
+         {{"A.###", scrambled_kit_text(description("Т"))}, {"B.###", scrambled_kit_text(description("Т"))},
+          {"SCEN.SET", scrambled_kit_text(oversized_set)}},
          damaged_263, {}},
         {"chosen variant missing",
          {{"A.###", scrambled_kit_text(description("Т"))}, {"B.###", scrambled_kit_text(description("Т"))},
