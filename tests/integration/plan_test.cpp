@@ -67,6 +67,7 @@ TEST(PlanTarget, NoPlaceForTheLogEndsTheRun) {
     auto screens = r.screens();
     ASSERT_FALSE(screens.empty());
     EXPECT_NE(screens.back().find("Ошибка создания \\ins_info.$$$"), std::string::npos);
+    EXPECT_NE(screens.back().find("Невозможно создать данный файл."), std::string::npos);  // code 2
     EXPECT_NE(screens.back().find("DOS report:"), std::string::npos);
 }
 
