@@ -32,14 +32,14 @@ void display_init() {
 bool display_is_mono() { return mono_display; }
 
 // Monochrome: light backgrounds (green, cyan, brown, light grey) show as
-// black on light grey, the rest as light grey on black; blink and intensity
-// bits survive.
+// black on light grey, the rest as light grey on black; only the blink bit
+// survives, so every cell is one of the two colours (blinking or not).
 int display_attr(int attr) {
     attr &= 0xFF;
     if (!mono_display) return attr;
     int background = (attr >> 4) & 7;
     bool light = background == 2 || background == 3 || background == 6 || background == 7;
-    return (light ? 0x70 : 0x07) | (attr & 0x88);
+    return (light ? 0x70 : 0x07) | (attr & 0x80);
 }
 
 void put_cell(int row, int col, int ch, int attr) {

@@ -249,7 +249,7 @@ TEST_F(WindowKit, CursorShowRestoresTheShapeHideSaved) {
     EXPECT_EQ(e, 12);
 }
 
-TEST(WindowMono, AttributesMapToTheTwoMonochromeColoursKeepingBlinkAndIntensity) {
+TEST(WindowMono, AttributesMapToTheTwoMonochromeColoursKeepingOnlyBlink) {
     win_close_all();
     host_reset_for_tests();
     HostOptions options;
@@ -260,8 +260,9 @@ TEST(WindowMono, AttributesMapToTheTwoMonochromeColoursKeepingBlinkAndIntensity)
     display_init();
     EXPECT_TRUE(display_is_mono());
     struct Case { int in, out; } cases[] = {
-        {0x13, 0x07}, {0x1F, 0x0F}, {0x31, 0x70}, {0x37, 0x70}, {0x4F, 0x0F}, {0x4E, 0x0F},
-        {0x70, 0x70}, {0x07, 0x07}, {0x2E, 0x78}, {0x6A, 0x78}, {0xBE, 0xF8}, {0x9F, 0x8F},
+        {0x13, 0x07}, {0x1F, 0x07}, {0x31, 0x70}, {0x37, 0x70}, {0x4F, 0x07}, {0x4E, 0x07},
+        {0x70, 0x70}, {0x07, 0x07}, {0x2E, 0x70}, {0x6A, 0x70}, {0xBE, 0xF0}, {0x9F, 0x87},
+        {0x08, 0x07}, {0x78, 0x70},
     };
     for (const Case& k : cases) EXPECT_EQ(display_attr(k.in), k.out) << std::hex << k.in;
     ASSERT_GT(win_open(0, 0, 4, 9, BOX_DOUBLE, 0x13, 0x37), 0);
