@@ -106,8 +106,10 @@ void report_error(ErrorCode code, int prompt_mode, int detail_mode) {
     int extra = rows >= 5 ? rows - 5 : 0;
     int row = rows >= 5 ? 0 : 1;
 
-    win_open(window_top, window_left, window_bottom + extra, window_right, BOX_DOUBLE,
-             border_attr, text_attr);
+    // Short of memory the window cannot open: the text then goes into the
+    // caller's window, which must not be closed afterwards.
+    const bool opened = win_open(window_top, window_left, window_bottom + extra, window_right,
+                                 BOX_DOUBLE, border_attr, text_attr) != 0;
     if (group0) win_print_centered(row++, context_attr, error_context);
     row = print_message_lines(row, message);
     if (with_system_line) win_print_centered(row++, text_attr, system_line);
@@ -129,7 +131,7 @@ void report_error(ErrorCode code, int prompt_mode, int detail_mode) {
 
     if (prompt_mode == 1 || (prompt_mode == 2 && key == KEY_F10)) abort_run();
 
-    win_close();
+    if (opened) win_close();
     print_footer_line();
 }
 

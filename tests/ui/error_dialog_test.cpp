@@ -15,6 +15,7 @@
 #include "run/run_context.h"
 #include "support/installer_run.h"
 #include "ui/error_dialog.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -332,6 +333,20 @@ TEST_F(ErrorDialog, InstalledVersionText) {
     EXPECT_NE(kit_test::screen_line(screen, 14 + 2).find("Бухгалтерия"), std::string::npos);
     EXPECT_NE(kit_test::screen_line(screen, 14 + 3).find("После ее запуска повторите установку."),
               std::string::npos);
+}
+
+// With memory too short for the dialog's window the report still waits for
+// its key and logs, and afterwards the caller's window is still open.
+TEST_F(ErrorDialog, WithoutMemoryForItsWindowTheCallersWindowStays) {
+    ASSERT_GT(win_open(0, 0, 23, 79, BOX_DOUBLE, 0x13, 0x13), 0);
+    host_memory_reset(0);
+    std::snprintf(error_context, sizeof error_context, "%s", "x");
+    keys("Enter");
+    report_error(0, 2, 1);
+    host_memory_reset(-1);
+    EXPECT_TRUE(win_any_open());
+    EXPECT_NE(log().find("Error! Type=   0"), std::string::npos);
+    win_close_all();
 }
 
 // Texts quoted with their blanks and Latin letters.
