@@ -81,3 +81,38 @@ TEST(Kitpack, CheckReportsTheFirstBadLineOfAScrambledFile) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace kit_test;
+
+// What the installer accepts but cannot show is packed, with a warning that
+// names the line: a title beyond the title line, a label wider than the list.
+TEST(Kitpack, WarnsOfWhatTheInstallerCannotShow) {
+    TempDir dir;
+    struct Case { std::string text; const char* warning; };
+    const Case cases[] = {
+        {std::string(example_text).replace(example_text.find("Бухгалтерия КОВРА 5.5"),
+                                           std::string("Бухгалтерия КОВРА 5.5").size(),
+                                           std::string(62, 'T')),
+         "warning: line 2: "},
+        {std::string(variants_signature) + "\n2\nНовая установка\nNEW.###\n" + std::string(41, 'L') +
+             "\nUPD.###\n",
+         "warning: line 5: "},
+    };
+    for (const Case& c : cases) {
+        write_file(dir / "in.txt", c.text);
+        RunResult packed = kitpack({"pack", "in.txt", "FILE.###"}, dir);
+        EXPECT_EQ(packed.status, 0);
+        EXPECT_NE(packed.err.find(c.warning), std::string::npos) << packed.err;
+        RunResult checked = kitpack({"check", "FILE.###"}, dir);
+        EXPECT_EQ(checked.status, 0);
+        EXPECT_EQ(checked.out.rfind(c.warning, 0), 0u) << checked.out;
+        EXPECT_NE(checked.out.find("ok\n"), std::string::npos);
+    }
+    // At the widths that still show, nothing is said.
+    write_file(dir / "in.txt", std::string(variants_signature) + "\n1\n" + std::string(40, 'L') + "\nNEW.###\n");
+    EXPECT_EQ(kitpack({"pack", "in.txt", "FILE.###"}, dir).err, "");
+}
+
+}  // namespace

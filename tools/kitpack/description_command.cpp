@@ -42,6 +42,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/cp866.h"
 #include "kitpack/commands.h"
@@ -143,6 +144,34 @@ std::string check_text(const std::string& text) {
     return "line " + std::to_string(bad) + ": " + problem;
 }
 
+// What the installer accepts but cannot show: a title too long for the title
+// line (it is left out) and a label wider than the variant list (the list
+// refuses to open and the run ends as if the operator had left it).
+constexpr std::size_t title_line_width = 61;
+constexpr std::size_t variant_list_width = 40;
+
+std::vector<std::string> display_warnings(const std::string& text) {
+    std::vector<std::string> warnings;
+    if (is_variants_text(text)) {
+        VariantList list;
+        const char* problem = "";
+        if (parse_variants(text.data(), text.size(), list, &problem) != 0) return warnings;
+        for (int i = 0; i < list.count; ++i)
+            if (std::strlen(list.labels[i]) > variant_list_width)
+                warnings.push_back("line " + std::to_string(3 + 2 * i) +
+                                   ": the label is wider than the variant list (40 characters); "
+                                   "the installer cannot show the list");
+    } else {
+        static InstallDescription description;
+        const char* problem = "";
+        if (parse_description(text.data(), text.size(), description, &problem) != 0) return warnings;
+        if (std::strlen(description.title) > title_line_width)
+            warnings.push_back("line 2: the title is longer than 61 characters; "
+                               "the title screen leaves it out");
+    }
+    return warnings;
+}
+
 int pack(const char* text_path, const char* file_path) {
     std::string text, cp, error;
     if (!read_whole(text_path, text)) {
@@ -153,6 +182,8 @@ int pack(const char* text_path, const char* file_path) {
         std::fprintf(stderr, "%s: %s\n", text_path, error.c_str());
         return 1;
     }
+    for (const std::string& warning : display_warnings(cp))
+        std::fprintf(stderr, "%s: warning: %s\n", text_path, warning.c_str());
     scramble_bytes(cp.data(), cp.size());
     if (!write_whole(file_path, cp)) {
         std::fprintf(stderr, "kitpack: cannot write %s\n", file_path);
@@ -183,6 +214,9 @@ int check(const char* file_path) {
     }
     scramble_bytes(data.data(), data.size());
     std::string error = check_text(data);
+    if (error.empty())
+        for (const std::string& warning : display_warnings(data))
+            std::printf("warning: %s\n", warning.c_str());
     std::printf("%s\n", error.empty() ? "ok" : error.c_str());
     return error.empty() ? 0 : 1;
 }
