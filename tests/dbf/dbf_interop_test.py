@@ -54,8 +54,8 @@ class PythonDbfTables(unittest.TestCase):
     def tearDown(self):
         self.tmp.cleanup()
 
-    def make(self, spec, rows, delete=()):
-        t = dbf.Table(self.path, spec, dbf_type="db3", codepage="cp866")
+    def make(self, field_specs, rows, delete=()):
+        t = dbf.Table(self.path, field_specs, dbf_type="db3", codepage="cp866")
         t.open(dbf.READ_WRITE)
         for row in rows:
             t.append(row)
