@@ -53,17 +53,23 @@ BenchTree& tree() {
     return t;
 }
 
-void BM_TreeCopy(benchmark::State& state) {
-    BenchTree& t = tree();
+// Drives of a run: C: the tree, D: the destination, L: the log.
+bool mount_drives(BenchTree& t, benchmark::State& state) {
     host_reset_for_tests();
     std::string error;
     if (!host_add_medium('C', (t.root / "src").string(), error) ||
         !host_add_medium('D', (t.root / "dst").string(), error) ||
         !host_add_medium('L', (t.root / "log").string(), error)) {
         state.SkipWithError(error.c_str());
-        return;
+        return false;
     }
     dos_reopen_stdout("L:\\BENCH.LOG", "wt");
+    return true;
+}
+
+void BM_TreeCopy(benchmark::State& state) {
+    BenchTree& t = tree();
+    if (!mount_drives(t, state)) return;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(t.root / "dst" / "SAVE");
@@ -82,14 +88,7 @@ BENCHMARK(BM_TreeCopy)->Unit(benchmark::kMillisecond)->Iterations(5);
 // The measuring walk alone: listings and the lookup of every entry, no COPY.
 void BM_TreeSize(benchmark::State& state) {
     BenchTree& t = tree();
-    host_reset_for_tests();
-    std::string error;
-    if (!host_add_medium('C', (t.root / "src").string(), error) ||
-        !host_add_medium('L', (t.root / "log").string(), error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    dos_reopen_stdout("L:\\BENCH.LOG", "wt");
+    if (!mount_drives(t, state)) return;
     for (auto _ : state) {
         char source[] = "C:\\KOVRA";
         std::uint32_t total = 0;
@@ -105,15 +104,7 @@ BENCHMARK(BM_TreeSize)->Unit(benchmark::kMillisecond)->Iterations(5);
 // The host's COPY alone: one command per directory, as tree_copy issues them.
 void BM_CopyCommands(benchmark::State& state) {
     BenchTree& t = tree();
-    host_reset_for_tests();
-    std::string error;
-    if (!host_add_medium('C', (t.root / "src").string(), error) ||
-        !host_add_medium('D', (t.root / "dst").string(), error) ||
-        !host_add_medium('L', (t.root / "log").string(), error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    dos_reopen_stdout("L:\\BENCH.LOG", "wt");
+    if (!mount_drives(t, state)) return;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(t.root / "dst" / "COPY");
