@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "host/dos.h"
+#include "host/dos_string.h"
 #include "preserve/tree_listing.h"
 #include "preserve/tree_walk.h"
 #include "run/run_context.h"
@@ -25,7 +25,7 @@ constexpr int exclusion_count = sizeof copy_exclusions / sizeof copy_exclusions[
 int drive_of(const char* path) {
     if (path[0] && path[1] == ':') {
         char letter = path[0];
-        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+        letter = dos_toupper(letter);
         if (letter >= 'A' && letter <= 'Z') return letter - 'A';
     }
     return dos_getdisk();
@@ -41,7 +41,7 @@ const char* without_drive(const char* path) {
 bool is_excluded(const char* name, int count) {
     std::size_t length = std::strlen(name);
     for (int i = 0; i < count; ++i)
-        if (!strncasecmp(name, copy_exclusions[i], length)) return true;
+        if (!dos_strnicmp(name, copy_exclusions[i], length)) return true;
     return false;
 }
 
@@ -73,8 +73,8 @@ int check_room(char* source, const char* destination) {
 }  // namespace
 
 int tree_copy(char* source, char* destination, int exclusions) {
-    tree_upcase(source);
-    tree_upcase(destination);
+    dos_strupr(source);
+    dos_strupr(destination);
     if (exclusions < 0) exclusions = 0;
     if (exclusions > exclusion_count) exclusions = exclusion_count;
 

@@ -33,11 +33,6 @@ bool is_root(const char* path) {
 
 }  // namespace
 
-void tree_upcase(char* text) {
-    for (; *text; ++text)
-        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
-}
-
 bool tree_is_dot_entry(const char* name) {
     return !std::strcmp(name, ".") || !std::strcmp(name, "..");
 }

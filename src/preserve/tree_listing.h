@@ -17,8 +17,6 @@ extern char tree_destination_paths[tree_path_levels][tree_path_size];
 // "copy SRC DST": two paths of the tables and the words around them.
 extern char tree_command[2 * tree_path_size + 8];
 
-// ASCII upper-casing in place, within the text's own length.
-void tree_upcase(char* text);
 // true for the "." and ".." entries.
 bool tree_is_dot_entry(const char* name);
 // true when a path is short enough to stand in a table buffer.

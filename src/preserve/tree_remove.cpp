@@ -1,9 +1,9 @@
 // tree_remove: empties a directory tree, or with the filter removes only the
 // old year directories ("G199..." except the kept one) from it.
 #include <cstring>
-#include <strings.h>
 
 #include "host/dos.h"
+#include "host/dos_string.h"
 #include "preserve/tree_listing.h"
 #include "preserve/tree_walk.h"
 
@@ -12,14 +12,14 @@ namespace {
 constexpr char year_prefix[] = "G199";
 
 bool begins_with(const char* name, const char* prefix) {
-    return !strncasecmp(name, prefix, std::strlen(prefix));
+    return !dos_strnicmp(name, prefix, std::strlen(prefix));
 }
 
 }  // namespace
 
 int tree_remove(char* directory, char* keep_prefix, int filter) {
-    tree_upcase(directory);
-    tree_upcase(keep_prefix);
+    dos_strupr(directory);
+    dos_strupr(keep_prefix);
     dos_printf("dir %s\n", directory);
     dos_printf("dir %s\n", keep_prefix);
     dos_printf("iii=%d", tree_depth);
@@ -31,7 +31,7 @@ int tree_remove(char* directory, char* keep_prefix, int filter) {
     ++tree_depth;
     int result = 0;
     for (; listed > 0; listed = tree_list_next(&entry)) {
-        tree_upcase(entry.name);
+        dos_strupr(entry.name);
         if (tree_is_dot_entry(entry.name)) continue;
         if (filter && (begins_with(entry.name, keep_prefix) || !begins_with(entry.name, year_prefix)))
             continue;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/dos.h"
+#include "host/dos_string.h"
 #include "preserve/tree_listing.h"
 #include "preserve/tree_walk.h"
 
@@ -17,7 +18,7 @@ void add_size(std::uint32_t* total, std::uint32_t size) {
 }  // namespace
 
 int tree_size(char* directory, std::uint32_t* total) {
-    tree_upcase(directory);
+    dos_strupr(directory);
     dos_printf(" in %s", directory);
 
     DosFind entry{};

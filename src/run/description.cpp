@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/dos.h"
+#include "host/dos_string.h"
 #include "run/kit_format.h"
 #include "run/text_lines.h"
 #include "ui/error_dialog.h"
@@ -32,16 +33,6 @@ struct Parse {
 
 // Work buffer of a line that is scanned rather than stored.
 constexpr std::size_t scan_line_size = 80;
-
-bool equals_ignoring_case(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        char x = *a, y = *b;
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-        if (!x) return true;
-    }
-}
 
 // Reads a decimal line into *value, within [low, high]; 0 or the bad line.
 int read_decimal(Parse& p, long low, long high, long* value, const char* what_not_number,
@@ -143,7 +134,7 @@ int parse_lines(Parse& p, InstallDescription& out) {
         !next_line(p.in, out.version_keyword, sizeof out.version_keyword,
                    "the version keyword is longer than 19 characters"))
         return p.fail(p.in.problem);
-    if (equals_ignoring_case(out.version_keyword, "version") &&
+    if (dos_stricmp(out.version_keyword, "version") == 0 &&
         !next_line(p.in, out.version_key, sizeof out.version_key,
                    "the version key is longer than 4 characters"))
         return p.fail(p.in.problem);

@@ -4,6 +4,7 @@
 
 #include "host/cp866.h"
 #include "host/dos.h"
+#include "host/dos_string.h"
 #include "run/description.h"
 #include "run/plan.h"
 #include "run/run_context.h"
@@ -26,11 +27,6 @@ void reset_run_context() {
     run_context.stand550_present = 0;
     std::memcpy(run_context.description.version_key, "    ", 5);
     std::memset(run_context.source_dir, 0, sizeof run_context.source_dir);
-}
-
-void upper_case_ascii(char* text) {
-    for (; *text; ++text)
-        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
 }
 
 // The directory of the program's path: without the drive and colon, cut
@@ -72,7 +68,7 @@ int installer_main(int argc, char** argv) {
 
     // 2-4. Where the distribution is: the program's own drive and directory.
     char* program = argv[0];
-    upper_case_ascii(program);
+    dos_strupr(program);
     run_context.source_letter = program[0];
     run_context.source_drive = static_cast<std::int16_t>(program[0] - 'A');
     take_program_directory(program);

@@ -6,6 +6,7 @@
 
 #include "host/cp866.h"
 #include "host/dos.h"
+#include "host/dos_string.h"
 #include "run/run_context.h"
 #include "ui/dialogs.h"
 #include "ui/error_dialog.h"
@@ -17,14 +18,6 @@ constexpr int entry_slots = sizeof run_context.description.entry_names /
                             sizeof run_context.description.entry_names[0];
 constexpr int disk1_slots = sizeof run_context.description.disk1_files /
                             sizeof run_context.description.disk1_files[0];
-
-char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equal_ignoring_ascii_case(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (upper_ascii(*a) != upper_ascii(*b)) return false;
-    return *a == *b;
-}
 
 // A plain file (not a directory) of that name in the current directory.
 bool file_in_current_directory(const char* name) {
@@ -41,7 +34,7 @@ void choose_target() {
     target_dialog(names[0]);
     std::snprintf(run_context.target_dir, sizeof run_context.target_dir, "%s", names[0]);
     for (int i = 1; i < entry_slots && names[i][0] != 0; ++i)
-        if (equal_ignoring_ascii_case(names[i], original))
+        if (dos_stricmp(names[i], original) == 0)
             std::snprintf(names[i], sizeof names[i], "%s", names[0]);
 }
 

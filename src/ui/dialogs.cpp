@@ -10,6 +10,7 @@
 #include "host/bios.h"
 #include "host/cp866.h"
 #include "host/dos.h"
+#include "host/dos_string.h"
 #include "run/run_context.h"
 #include "ui/line_input.h"
 #include "ui/pick_list.h"
@@ -34,8 +35,7 @@ const char* const yes_text = " Да "_cp;
 const char* const no_text = " Нет "_cp;
 
 int drive_number_of(char letter) {
-    char upper = letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
-    return upper - 'A';
+    return dos_toupper(letter) - 'A';
 }
 
 // The dialog panel of the screen frame; drive C: is made current for the

@@ -3,6 +3,7 @@
 
 #include "host/cp866.h"
 #include "host/dos.h"
+#include "host/dos_string.h"
 #include "ui/line_input.h"
 
 namespace {
@@ -23,12 +24,11 @@ const char* path_message(int result) {
 
 bool is_latin_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The drive exists and holds a medium whose root can be entered. Drive C:
 // is the current drive afterwards whatever the outcome.
 bool drive_usable(char letter) {
-    int drive = upper_ascii(letter) - 'A';
+    int drive = dos_toupper(letter) - 'A';
     dos_setdisk(2);
     dos_setdisk(drive);
     bool usable = dos_getdisk() == drive && dos_chdir("\\") == 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/bios.h"
+#include "host/dos_string.h"
 #include "ui/pick_list.h"
 #include "ui/window.h"
 
@@ -104,7 +105,7 @@ void scroll_forward(PickListState& s, bool moving) {
     draw_row(s, s.rows - 1, moving);
 }
 
-int upper_latin(int ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; }
+int upper_latin(int ch) { return static_cast<unsigned char>(dos_toupper(static_cast<char>(ch))); }
 
 void select_by_first_char(PickListState& s, int ch) {
     ch = upper_latin(ch);
