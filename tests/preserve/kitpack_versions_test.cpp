@@ -14,7 +14,7 @@ std::string table(const std::string& key, const std::string& version) {
 TEST(KitpackVersions, ReportsEachTableWithoutTouchingTheInstallation) {
     TempDir install, work;
     write_file(install / "stand55b.dbf", table("1  ", "9.2"));
-    write_file(install / "STAND55A.DBF", scrambled(table("17 ", "6.4"), kit_scramble_key));
+    write_file(install / "STAND55A.DBF", scrambled(table("17 ", "6.4")));
     write_file(install / "STAND55Z.DBF", table("3  ", "9.6"));   // no record "2  "
     const std::string before = read_file(install / "STAND55A.DBF");
 

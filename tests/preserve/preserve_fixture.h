@@ -16,6 +16,7 @@
 #include "host/host.h"
 #include "host/host_internal.h"
 #include "support/installer_run.h"
+#include "support/kit_files.h"
 
 namespace preserve_test {
 
@@ -23,6 +24,7 @@ namespace fs = std::filesystem;
 using kit_test::TempDir;
 using kit_test::read_file;
 using kit_test::write_file;
+using kit_test::scrambled;
 
 struct DbfField {
     std::string name;
@@ -63,11 +65,6 @@ inline std::string dbf_bytes(const std::vector<DbfField>& fields,
     }
     out += '\x1A';
     return out;
-}
-
-inline std::string scrambled(std::string bytes, unsigned char key) {
-    for (auto& c : bytes) c = char(static_cast<unsigned char>(c) ^ key);
-    return bytes;
 }
 
 // Sets the DOS attribute byte the way the host reads it; false when the

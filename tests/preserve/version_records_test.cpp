@@ -40,11 +40,11 @@ TEST_F(VersionRecords, ScrambledAndPlainTablesGiveTheSameNumber) {
     std::string plain = version_table("17 ", "9.6");
     write_file(c_dir / "STAND55A.DBF", plain);
     EXPECT_EQ(read_installed_version("stand55a.dbf", "17 "), 96);
-    write_file(c_dir / "STAND55A.DBF", scrambled(plain, kit_scramble_key));
+    write_file(c_dir / "STAND55A.DBF", scrambled(plain));
     EXPECT_EQ(read_installed_version("stand55a.dbf", "17 "), 96);
     EXPECT_FALSE(temporary_copy_left());
     // The stored table itself stays scrambled.
-    EXPECT_EQ(read_file(c_dir / "STAND55A.DBF"), scrambled(plain, kit_scramble_key));
+    EXPECT_EQ(read_file(c_dir / "STAND55A.DBF"), scrambled(plain));
 }
 
 TEST_F(VersionRecords, FailuresGiveCodesAndNeverLeaveTheCopy) {
@@ -84,7 +84,7 @@ TEST_F(VersionRecords, InstallationCheckCodesInOrder) {
     write_file(dir / "STAND55B.DBF", version_table("1  ", "9.2"));
     EXPECT_EQ(check_installation("\\KOVRA\\"), 32);
     // 48 whatever the record holds: readable, missing, or a damaged table.
-    write_file(dir / "STAND55K.DBF", scrambled(version_table("2  ", "9.2"), kit_scramble_key));
+    write_file(dir / "STAND55K.DBF", scrambled(version_table("2  ", "9.2")));
     EXPECT_EQ(check_installation("\\KOVRA\\"), 48);
     write_file(dir / "STAND55K.DBF", "garbage");
     EXPECT_EQ(check_installation("\\KOVRA\\"), 48);

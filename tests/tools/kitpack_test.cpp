@@ -6,6 +6,7 @@
 #include "host/cp866.h"
 #include "run/kit_format.h"
 #include "support/installer_run.h"
+#include "support/kit_files.h"
 
 namespace {
 
@@ -30,8 +31,7 @@ TEST(Kitpack, PackWritesTheScrambledCp866FileAndUnpackGivesTheTextBack) {
         ASSERT_EQ(kitpack({"pack", "in.txt", "FILE.###"}, dir).status, 0);
         std::string packed = read_file(dir / "FILE.###");
         // The file itself: CR LF line ends, CP866, every byte XORed with the key.
-        std::string plain = packed, expected;
-        for (char& c : plain) c = static_cast<char>(c ^ kit_scramble_key);
+        std::string plain = scrambled(packed), expected;
         for (char c : cp866::from_utf8(text)) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
         EXPECT_EQ(plain, expected);
         RunResult check = kitpack({"check", "FILE.###"}, dir);
@@ -71,8 +71,7 @@ TEST(Kitpack, CheckReportsTheFirstBadLineOfAScrambledFile) {
     text.replace(text.find("\n4\n\\KOVRA"), 3, "\n41\n");  // 41 entries
     std::string file;
     for (char c : cp866::from_utf8(text)) file += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    for (char& c : file) c = static_cast<char>(c ^ kit_scramble_key);
-    write_file(dir / "BAD.###", file);
+    write_file(dir / "BAD.###", scrambled(file));
     RunResult r = kitpack({"check", "BAD.###"}, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.rfind("line 9: ", 0), 0u) << r.out;
