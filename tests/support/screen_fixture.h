@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/bios.h"
+#include "host/cp866.h"
 #include "host/host.h"
 #include "host/host_internal.h"
 #include "support/installer_run.h"
@@ -20,6 +21,15 @@ inline std::string cells_text(const VideoCell (&cells)[screen_rows][screen_cols]
     for (int c = col; c < col + n && c < screen_cols; ++c) out += static_cast<char>(cells[row][c].ch);
     return out;
 }
+
+// The characters of len cells of the screen from (row, col), as UTF-8.
+inline std::string text_at(int row, int col, int len) {
+    std::string cp;
+    for (int i = 0; i < len; ++i) cp += static_cast<char>(video_memory[row][col + i].ch);
+    return cp866::to_utf8(cp);
+}
+
+inline int attr_at(int row, int col) { return video_memory[row][col].attr; }
 
 // A fresh host with C: and D: on empty temporary directories and no window
 // open; the idle hook is taken away again afterwards.

@@ -9,16 +9,13 @@
 #include "host/cp866.h"
 #include "host/host.h"
 #include "ui/title_screen.h"
+#include "support/screen_fixture.h"
 #include "ui/window.h"
 
 namespace {
 
-std::string text_at(int row, int col, int len) {
-    std::string cp;
-    for (int i = 0; i < len; ++i) cp += static_cast<char>(video_memory[row][col + i].ch);
-    return cp866::to_utf8(cp);
-}
-int attr_at(int row, int col) { return video_memory[row][col].attr; }
+using kit_test::attr_at;
+using kit_test::text_at;
 
 const char* const default_title = "У С Т А Н О В К А      П Р О Г Р А М М Ы"_cp;
 

@@ -9,6 +9,7 @@
 #include "host/cp866.h"
 #include "host/host.h"
 #include "host/host_internal.h"
+#include "support/screen_fixture.h"
 #include "ui/window.h"
 
 namespace {
@@ -23,13 +24,8 @@ struct Screen {
     bool operator==(const Screen& o) const { return std::memcmp(cells, o.cells, sizeof cells) == 0; }
 };
 
-std::string text_at(int row, int col, int len) {
-    std::string cp;
-    for (int i = 0; i < len; ++i) cp += static_cast<char>(video_memory[row][col + i].ch);
-    return cp866::to_utf8(cp);
-}
-
-int attr_at(int row, int col) { return video_memory[row][col].attr; }
+using kit_test::attr_at;
+using kit_test::text_at;
 
 class WindowKit : public ::testing::Test {
 protected:
