@@ -5,11 +5,11 @@
 #include <string>
 
 #include "host/bios.h"
-#include "support/installer_run.h"
 #include "host/cp866.h"
 #include "host/host.h"
-#include "ui/title_screen.h"
+#include "support/installer_run.h"
 #include "support/screen_fixture.h"
+#include "ui/title_screen.h"
 #include "ui/window.h"
 
 namespace {
