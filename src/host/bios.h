@@ -17,6 +17,9 @@ struct VideoCell {
 // the renderer shows changes at the next key wait or bios_present().
 extern VideoCell video_memory[screen_rows][screen_cols];
 
+// Starts the screen before the first drawing (the terminal renderer, or
+// nothing with --screen none); display detection calls it. Safe to call twice.
+void bios_video_open();
 int bios_video_mode();                  // 3 colour, 7 monochrome (--mono)
 void bios_set_cursor(int row, int col);
 void bios_get_cursor(int* row, int* col);

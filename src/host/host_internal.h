@@ -1,5 +1,7 @@
 // What the parts of the host layer ask of each other (file system side in
 // src/host/fs, terminal side in src/host/term, environment and memory here).
+// The parts stand in one order: the terminal side uses the file system side
+// and the common part, the file system side only the common part.
 #pragma once
 
 #include <string>
@@ -23,6 +25,12 @@ std::string host_dos_path_of(const std::string& host_dir);
 int host_resolve(const char* dos_path, std::string& host_path, bool for_create);
 // Maps the last errno onto a DOS error number and stores it in dos_errno.
 int host_set_dos_errno_from_errno();
+// Standard output (standard_output.cpp). Where the program's messages go
+// before the log is opened: the console, that is the terminal.
+void host_stdout_reset();
+// While the renderer owns the terminal, console text is held back.
+void console_hold(bool hold);
+void console_release_held();                // prints what was held back
 
 // ---- environment and memory (src/host) ----
 void host_env_reset();
@@ -30,7 +38,3 @@ bool host_env_set(const std::string& entry);   // "NAME=VALUE"
 void host_memory_reset(long kb);               // -1: the large default
 // The DOS environment as "NAME=VALUE" entries, for child processes.
 std::vector<std::string> host_env_block();
-
-// ---- terminal side (src/host/term) ----
-// Where the program's messages go before the log is opened: the terminal.
-void host_stdout_reset();

@@ -6,8 +6,8 @@
 
 #include "dbf/dbf_lookup.h"
 #include "host/cp866.h"
+#include "host/end_of_run.h"
 #include "preserve/version_records.h"
-#include "run/run_context.h"
 #include "ui/error_dialog.h"
 
 namespace {
@@ -30,14 +30,14 @@ int decimal_value(const char* text) {
 
 [[noreturn]] void report_damaged_table() {
     report_error(1, 1, 2);
-    abort_run();  // the dialog ends the run itself; this only makes sure
+    end_run();  // the dialog ends the run itself; this only makes sure
 }
 
 }  // namespace
 
-int read_number_field(const char* table, const char* key, int key_field, int value_field) {
-    std::snprintf(error_context, sizeof error_context, "Испорчен файл %s\\%s"_cp,
-                  run_context.current_dir, table);
+int read_number_field(const char* directory, const char* table, const char* key, int key_field,
+                      int value_field) {
+    std::snprintf(error_context, sizeof error_context, "Испорчен файл %s\\%s"_cp, directory, table);
     std::memset(field_value, 0, sizeof field_value);
     if (dbf_lookup_read(table, field_value, key, key_field, value_field) != 0)
         report_damaged_table();

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "host/dos.h"
+#include "host/dos_paths.h"
 #include "host/dos_string.h"
 #include "preserve/tree_listing.h"
 #include "preserve/tree_walk.h"
-#include "run/run_context.h"
 
 int tree_depth = 0;
 const char copy_exclusions[4][14] = {"naldoc.exe", "zarp.exe", "stand55z.dbf", "stand55n.dbf"};

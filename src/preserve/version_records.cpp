@@ -8,8 +8,8 @@
 
 #include "dbf/dbf_lookup.h"
 #include "host/dos.h"
-#include "run/kit_format.h"
-#include "run/run_context.h"
+#include "host/dos_paths.h"
+#include "host/kit_format.h"
 
 namespace {
 
@@ -34,13 +34,13 @@ bool any_file_matches(const char* pattern) {
 bool copy_plain(std::FILE* in, std::FILE* out) {
     int first = std::fgetc(in);
     if (first == EOF) return !std::ferror(in);
+    // A dBASE III table starts with 3; stored scrambled, with 3 ^ key.
     const bool scrambled = first == (3 ^ kit_scramble_key);
-    const unsigned char mask = scrambled ? kit_scramble_key : 0;
     if (std::fseek(in, 0, SEEK_SET) != 0) return false;
-    unsigned char block[4096];
+    char block[4096];
     std::size_t n;
     while ((n = std::fread(block, 1, sizeof block, in)) > 0) {
-        for (std::size_t i = 0; i < n; ++i) block[i] ^= mask;
+        if (scrambled) scramble_bytes(block, n);
         if (std::fwrite(block, 1, n, out) != n) return false;
     }
     return !std::ferror(in);
@@ -98,15 +98,15 @@ int read_installed_version(const char* pattern, const char* key) {
     return version_number(record_value);
 }
 
-int check_installation(const char* directory) {
-    dos_setdisk(run_context.target_drive);
-    if (dos_getdisk() != run_context.target_drive || enter_path(directory) != 0) return -1;
+int check_installation(int drive, const char* directory, const char* key_table) {
+    dos_setdisk(drive);
+    if (dos_getdisk() != drive || enter_path(directory) != 0) return -1;
     // Without index files the package has never been started here.
     if (!any_file_matches("*.ntx") && !any_file_matches("*.cdx")) return 267;
     if (!any_file_matches("stand55*.*")) return 16;
-    if (!any_file_matches(run_context.description.key_table)) return 32;
+    if (!any_file_matches(key_table)) return 32;
     // The record is read as the package would see it; what it holds does
     // not change the answer.
-    read_version_record(run_context.description.key_table, "2  ");
+    read_version_record(key_table, "2  ");
     return 48;
 }

@@ -7,7 +7,7 @@
 
 #include "host/dos.h"
 #include "host/dos_string.h"
-#include "run/kit_format.h"
+#include "host/kit_format.h"
 #include "run/text_lines.h"
 #include "ui/error_dialog.h"
 

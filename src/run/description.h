@@ -27,7 +27,5 @@ int parse_description(const char* text, std::size_t size, InstallDescription& ou
 // English phrase for the packaging tool; *problem is untouched when sound).
 int parse_description(const char* text, std::size_t size, InstallDescription& out,
                       const char** problem);
-// XORs every byte with kit_scramble_key: scrambles and unscrambles alike.
-void scramble_bytes(char* bytes, std::size_t size);
 // The largest description the installer reads.
 inline constexpr std::uint32_t max_description_size = 65525;

@@ -4,7 +4,9 @@
 
 #include "host/cp866.h"
 #include "host/dos.h"
+#include "host/dos_paths.h"
 #include "host/dos_string.h"
+#include "host/end_of_run.h"
 #include "run/description.h"
 #include "run/plan.h"
 #include "run/run_context.h"
@@ -63,8 +65,10 @@ void save_and_clear_path() {
 }  // namespace
 
 int installer_main(int argc, char** argv) {
-    // 1. The run context.
+    // 1. The run context. From here on, whatever ends the run from below
+    // (the error dialog among others) ends it through abort_run.
     reset_run_context();
+    set_end_of_run(abort_run);
 
     // 2-4. Where the distribution is: the program's own drive and directory.
     char* program = argv[0];
@@ -75,7 +79,7 @@ int installer_main(int argc, char** argv) {
 
     // 5. Into the program's directory (a failure shows at the next step).
     dos_setdisk(run_context.source_drive);
-    enter_path(run_context.source_dir);
+    static_cast<void>(enter_path(run_context.source_dir));
 
     // 6. The optional argument names the distribution directory.
     if (argc < 2) {

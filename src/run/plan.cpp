@@ -26,12 +26,24 @@ bool file_in_current_directory(const char* name) {
 }
 
 // Entry 0 names the installation directory; the dialog edits it, and every
-// later entry that named the same directory follows the change.
+// later entry that named the same directory follows the change. Backing out
+// of the dialog ends the run (on the drive the emptied path names, that is
+// on none: the current drive stays).
 void choose_target() {
     auto& names = run_context.description.entry_names;
     char original[sizeof names[0]];
     std::snprintf(original, sizeof original, "%s", names[0]);
-    target_dialog(names[0]);
+    TargetChoice start;
+    start.letter = run_context.target_letter;
+    start.drive = run_context.target_drive;
+    start.network_version = run_context.network_version;
+    start.server_install = run_context.server_install;
+    TargetChoice choice = target_dialog(names[0], start);
+    run_context.target_letter = choice.letter;
+    run_context.target_drive = choice.drive;
+    run_context.network_version = choice.network_version;
+    run_context.server_install = choice.server_install;
+    if (!choice.completed) abort_run();
     std::snprintf(run_context.target_dir, sizeof run_context.target_dir, "%s", names[0]);
     for (int i = 1; i < entry_slots && names[i][0] != 0; ++i)
         if (dos_stricmp(names[i], original) == 0)

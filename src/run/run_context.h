@@ -1,5 +1,5 @@
-// The run context: the one record of the run that every routine shares, and
-// the small path routines of the run frame.
+// The run context: the one record of the run that every routine of the run
+// shares, and the routines of the run frame.
 #pragma once
 
 #include <cstddef>
@@ -73,20 +73,6 @@ extern RunContext run_context;
 // Sets PATH back to run_context.saved_path (nothing when it was not saved);
 // the copy stays allocated and unchanged.
 void restore_saved_path();
-// Walks into a directory from the root of the current drive; 0 or the
-// result of the change that failed.
-int enter_path(const char* path);
-// Creates the missing directories of path below the root of the current drive.
-int make_path(const char* path);
-// true when the file is in the current directory or the root of the drive.
-bool search_file(const char* name);
-void insert_text(const char* text, char* destination, int position);
-// The same, bounded: false (nothing changed) when the result would not fit
-// in destination_size bytes. A position beyond the end appends.
-bool insert_text(const char* text, char* destination, int position, std::size_t destination_size);
-// Overwrites the end of name with the digits of number; false when the name
-// is shorter than the digits (nothing is changed then).
-bool patch_trailing_digits(char* name, long number);
 // Opens the installation log "\ins_info.$$$" (target drive, else C:).
 void open_install_log();
 // Start-up and the run; argv[0] is the program's DOS path.

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/dos.h"
 #include "host/cp866.h"
+#include "host/dos.h"
+#include "host/kit_format.h"
 #include "run/description.h"
-#include "run/kit_format.h"
 #include "run/text_lines.h"
 #include "ui/error_dialog.h"
 #include "ui/pick_list.h"

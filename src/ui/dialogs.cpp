@@ -4,6 +4,7 @@
 // and back from the first step ends the run.
 #include "ui/dialogs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -11,15 +12,10 @@
 #include "host/cp866.h"
 #include "host/dos.h"
 #include "host/dos_string.h"
-#include "run/run_context.h"
 #include "ui/line_input.h"
 #include "ui/pick_list.h"
 #include "ui/title_screen.h"
 #include "ui/window.h"
-
-int save_requested = 0;
-char save_letter = 'C';
-int save_drive = 0;
 
 namespace {
 
@@ -54,14 +50,14 @@ void show_key_legend() {
 
 // Edits the path field at window row `row`; the field is repainted in the
 // answer colour afterwards.
-std::uint16_t edit_path_field(int row, char* path, char* letter, int* drive) {
+std::uint16_t edit_path_field(int row, char* path, char* letter, std::int16_t* drive) {
     win_print(row, field_col, 0x70, field_blanks);
     win_goto(row, field_col);
     win_text_attr(0x70);
     win_goto(row, field_col);
     std::uint16_t key = edit_line(path, path_max);
     *letter = path[0];
-    *drive = drive_number_of(path[0]);
+    *drive = static_cast<std::int16_t>(drive_number_of(path[0]));
     win_goto(row, field_col);
     paint_attr(0x34, field_cells);
     return key;
@@ -89,16 +85,18 @@ std::uint16_t ask_yes_no(int* answer) {
     return KEY_ESC;
 }
 
-// The path text "%c:%s" cut to 50 characters.
-void make_path_text(char* path, const char* directory) {
-    std::snprintf(path, path_max + 1, "%c:%s", run_context.target_letter, directory);
+// The path text "%c:%s" cut to 50 characters; the directory is the text
+// held in its buffer.
+void make_path_text(char* path, char letter, std::span<const char> directory) {
+    auto held = static_cast<int>(std::find(directory.begin(), directory.end(), '\0') - directory.begin());
+    std::snprintf(path, path_max + 1, "%c:%.*s", letter, held, directory.data());
 }
 
 // The directory part (without "X:") of a path text, or an empty text when
-// the path was emptied by Esc.
-void copy_directory(char* directory, std::size_t size, const char* path) {
+// the path was emptied by Esc; cut to the caller's buffer.
+void copy_directory(std::span<char> directory, const char* path) {
     const char* rest = std::strlen(path) >= 2 ? path + 2 : "";
-    std::snprintf(directory, size, "%s", rest);
+    std::snprintf(directory.data(), directory.size(), "%s", rest);
 }
 
 bool is_back(std::uint16_t key) { return key == KEY_ESC || key == KEY_F10; }
@@ -110,27 +108,29 @@ void show_answers_and_legend() {
     show_key_legend();
 }
 
+enum class StepMove { stay, completed, backed_out };
+
 // Moves a step form on by the key that ended step *step: Esc or F10 goes
-// back (back from step 1 ends the run), Enter goes forward unless this is
-// the path step and the path is refused. Returns true once Enter has left
+// back (back from step 1 leaves the form), Enter goes forward unless this
+// is the path step and the path is refused; completed once Enter has left
 // last_step.
-bool next_step(int* step, std::uint16_t key, int path_step, char* path, int last_step) {
+StepMove next_step(int* step, std::uint16_t key, int path_step, char* path, int last_step) {
     if (is_back(key)) {
-        if (--*step < 1) abort_run();
+        if (--*step < 1) return StepMove::backed_out;
     } else if (key == KEY_ENTER) {
-        if (*step == path_step && validate_path(path) != 0) return false;
+        if (*step == path_step && validate_path(path) != 0) return StepMove::stay;
         ++*step;
-        if (*step > last_step) return true;
+        if (*step > last_step) return StepMove::completed;
     }
-    return false;
+    return StepMove::stay;
 }
 
 }  // namespace
 
-void target_dialog(char* directory) {
+TargetChoice target_dialog(std::span<char> directory, TargetChoice choice) {
     char path[path_buffer_size];
     draw_panel();
-    make_path_text(path, directory);
+    make_path_text(path, choice.letter, directory);
     win_print(14, 7, 0x3E, "Куда устанавливать : "_cp);
     win_print(16, 7, 0x3E, "Сетевая версия ? "_cp);
     show_answers_and_legend();
@@ -139,29 +139,33 @@ void target_dialog(char* directory) {
     for (;;) {
         std::uint16_t key = KEY_TAB;
         if (step == 1) {
-            int drive = 0;
-            key = edit_path_field(14, path, &run_context.target_letter, &drive);
-            run_context.target_drive = static_cast<std::int16_t>(drive);
+            key = edit_path_field(14, path, &choice.letter, &choice.drive);
         } else if (step == 2) {
-            int network = run_context.network_version;
+            int network = choice.network_version;
             key = ask_yes_no(&network);
-            run_context.network_version = static_cast<std::int16_t>(network);
+            choice.network_version = static_cast<std::int16_t>(network);
         } else {
-            int server = run_context.server_install;
+            int server = choice.server_install;
             key = server_choice(&server);
-            run_context.server_install = static_cast<std::int16_t>(server);
+            choice.server_install = static_cast<std::int16_t>(server);
         }
-        if (next_step(&step, key, 1, path, run_context.network_version == 1 ? 3 : 2)) break;
+        StepMove move = next_step(&step, key, 1, path, choice.network_version == 1 ? 3 : 2);
+        if (move == StepMove::backed_out) {
+            choice.completed = false;
+            return choice;
+        }
+        if (move == StepMove::completed) break;
     }
     print_footer_line();
-    // The directory buffer holds at least 60 bytes; the path part is at most 49.
-    copy_directory(directory, 60, path);
+    copy_directory(directory, path);
+    choice.completed = true;
+    return choice;
 }
 
-void save_dialog(char* directory) {
+SaveChoice save_dialog(std::span<char> directory, char target_letter, SaveChoice choice) {
     char path[path_buffer_size];
     draw_panel();
-    make_path_text(path, directory);
+    make_path_text(path, target_letter, directory);
     win_print(14, 7, 0x3E, "Сохранять предыдущую версию ? "_cp);
     show_answers_and_legend();
 
@@ -169,14 +173,22 @@ void save_dialog(char* directory) {
     for (;;) {
         std::uint16_t key = KEY_TAB;
         if (step == 1) {
-            key = ask_yes_no(&save_requested);
+            int requested = choice.requested;
+            key = ask_yes_no(&requested);
+            choice.requested = static_cast<std::int16_t>(requested);
         } else {
             win_print(18, 7, 0x3E, "Где сохранять : "_cp);
-            key = edit_path_field(18, path, &save_letter, &save_drive);
+            key = edit_path_field(18, path, &choice.letter, &choice.drive);
         }
-        if (next_step(&step, key, 2, path, save_requested == 1 ? 2 : 1)) break;
+        StepMove move = next_step(&step, key, 2, path, choice.requested == 1 ? 2 : 1);
+        if (move == StepMove::backed_out) {
+            choice.completed = false;
+            return choice;
+        }
+        if (move == StepMove::completed) break;
     }
     print_footer_line();
-    // The caller's buffer holds 150 bytes.
-    copy_directory(directory, 150, path);
+    copy_directory(directory, path);
+    choice.completed = true;
+    return choice;
 }

@@ -1,14 +1,15 @@
 // The error dialog: every failure of the run is shown here as a numbered
-// message in a red window, logged, and then either the run goes on or it
-// ends through abort_run.
+// message in a red window and logged; then either the run goes on or it
+// ends through end_run.
+#include "ui/error_dialog.h"
+
 #include <cstdio>
 #include <cstring>
 
 #include "host/bios.h"
 #include "host/cp866.h"
 #include "host/dos.h"
-#include "run/run_context.h"
-#include "ui/error_dialog.h"
+#include "host/end_of_run.h"
 #include "ui/title_screen.h"
 #include "ui/window.h"
 
@@ -75,8 +76,8 @@ void show_status_line() {
 
 }  // namespace
 
-void report_error(ErrorCode code, int prompt_mode, int detail_mode) {
-    if (detail_mode == 0) return;
+ErrorAnswer error_dialog(ErrorCode code, int prompt_mode, int detail_mode, const char* program_text) {
+    if (detail_mode == 0) return ErrorAnswer::go_on;
     // The number the failed operation left, before anything below changes it.
     const int system_error = dos_errno;
     // A caller may have filled the whole buffer; it is one line of text.
@@ -87,7 +88,7 @@ void report_error(ErrorCode code, int prompt_mode, int detail_mode) {
     char message[message_size];
     if (const char* text = error_message(code)) {
         if (code == 267)
-            std::snprintf(message, sizeof message, "%s%s%s", text, installed_version_text(),
+            std::snprintf(message, sizeof message, "%s%s%s", text, program_text ? program_text : "",
                           "\nПосле ее запуска повторите установку.\n"_cp);
         else
             std::snprintf(message, sizeof message, "%s", text);
@@ -129,10 +130,14 @@ void report_error(ErrorCode code, int prompt_mode, int detail_mode) {
         if (with_system_line) dos_printf("%s\n", system_line);
     }
 
-    if (prompt_mode == 1 || (prompt_mode == 2 && key == KEY_F10)) abort_run();
-
     if (opened) win_close();
     print_footer_line();
+    return prompt_mode == 1 || (prompt_mode == 2 && key == KEY_F10) ? ErrorAnswer::end_run
+                                                                    : ErrorAnswer::go_on;
+}
+
+void report_error(ErrorCode code, int prompt_mode, int detail_mode, const char* program_text) {
+    if (error_dialog(code, prompt_mode, detail_mode, program_text) == ErrorAnswer::end_run) end_run();
 }
 
 void alert_beep() {
@@ -142,47 +147,4 @@ void alert_beep() {
         speaker_nosound();
         if (tone < 2) speaker_delay(20);
     }
-}
-
-const char* installed_version_text() {
-    static char text[100];
-    const char* const not_found = "на которую проводится наложение."_cp;
-
-    DosFind found;
-    if (dos_findfirst("kov.exe", &found, 0) == 0) {
-        dos_findclose(&found);
-        return "Бухгалтерия"_cp;
-    }
-
-    char path[128];
-    if (std::strcmp(run_context.source_dir, "\\") == 0)
-        std::snprintf(path, sizeof path, "%c:\\%s", run_context.source_letter, "version");
-    else
-        std::snprintf(path, sizeof path, "%c:%s\\%s", run_context.source_letter,
-                      run_context.source_dir, "version");
-
-    std::FILE* file = dos_fopen(path, "rt");
-    if (!file) return not_found;
-    // At most 98 characters of the first line.
-    bool have_line = std::fgets(text, 99, file) != nullptr;
-    std::fclose(file);
-    if (!have_line) return not_found;
-
-    // The line end goes (only a real one: a last line without it keeps its
-    // last character), then trailing blanks, then the version number: the
-    // trailing ASCII digits and punctuation. "KOV 9.6" leaves "KOV ".
-    std::size_t length = std::strlen(text);
-    if (length && text[length - 1] == '\n') --length;
-    if (length && text[length - 1] == '\r') --length;
-    while (length && text[length - 1] == ' ') --length;
-    while (length) {
-        unsigned char c = static_cast<unsigned char>(text[length - 1]);
-        bool ascii_digit = c >= '0' && c <= '9';
-        bool ascii_punct = (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) ||
-                           (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
-        if (!ascii_digit && !ascii_punct) break;
-        --length;
-    }
-    text[length] = 0;
-    return text;
 }

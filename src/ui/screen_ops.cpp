@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "host/bios.h"
-#include "host/host.h"
 #include "ui/window.h"
 #include "ui/window_internal.h"
 
@@ -25,7 +24,7 @@ const char* const english_months[12] = {
 }  // namespace
 
 void display_init() {
-    host_display_open();
+    bios_video_open();
     mono_display = bios_video_mode() == 7;
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "run/kit_format.h"
+#include "host/kit_format.h"
 #include "support/kit_files.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // kitpack versions DIR: what the installer would read from the version
 // tables of an installation, without touching the installation.
+#include "host/kit_format.h"
 #include "preserve_fixture.h"
-#include "run/kit_format.h"
 
 namespace preserve_test {
 namespace {

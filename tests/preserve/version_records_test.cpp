@@ -3,10 +3,9 @@
 #include <cstring>
 
 #include "host/cp866.h"
+#include "host/kit_format.h"
 #include "preserve/version_records.h"
 #include "preserve_fixture.h"
-#include "run/kit_format.h"
-#include "run/run_context.h"
 
 namespace preserve_test {
 namespace {
@@ -68,26 +67,23 @@ TEST_F(VersionRecords, PatternTakesTheFirstMatch) {
 }
 
 TEST_F(VersionRecords, InstallationCheckCodesInOrder) {
-    run_context.target_drive = 2;
-    std::snprintf(run_context.description.key_table, sizeof run_context.description.key_table,
-                  "stand55k.dbf");
     fs::path dir = c_dir / "KOVRA";
     fs::create_directories(dir);
-    EXPECT_EQ(check_installation("\\NOPE\\"), -1);
+    EXPECT_EQ(check_installation(2, "\\NOPE\\", "stand55k.dbf"), -1);
     write_file(dir / "STAND55B.DBF", version_table("1  ", "9.2"));
-    EXPECT_EQ(check_installation("\\KOVRA\\"), 267);   // the index test comes first
+    EXPECT_EQ(check_installation(2, "\\KOVRA\\", "stand55k.dbf"), 267);   // the index test comes first
     write_file(dir / "ACCOUNTS.NTX", "x");
     fs::remove(dir / "STAND55B.DBF");
-    EXPECT_EQ(check_installation("\\KOVRA\\"), 16);
+    EXPECT_EQ(check_installation(2, "\\KOVRA\\", "stand55k.dbf"), 16);
     fs::remove(dir / "ACCOUNTS.NTX");
     write_file(dir / "ACCOUNTS.CDX", "x");
     write_file(dir / "STAND55B.DBF", version_table("1  ", "9.2"));
-    EXPECT_EQ(check_installation("\\KOVRA\\"), 32);
+    EXPECT_EQ(check_installation(2, "\\KOVRA\\", "stand55k.dbf"), 32);
     // 48 whatever the record holds: readable, missing, or a damaged table.
     write_file(dir / "STAND55K.DBF", scrambled(version_table("2  ", "9.2")));
-    EXPECT_EQ(check_installation("\\KOVRA\\"), 48);
+    EXPECT_EQ(check_installation(2, "\\KOVRA\\", "stand55k.dbf"), 48);
     write_file(dir / "STAND55K.DBF", "garbage");
-    EXPECT_EQ(check_installation("\\KOVRA\\"), 48);
+    EXPECT_EQ(check_installation(2, "\\KOVRA\\", "stand55k.dbf"), 48);
     EXPECT_FALSE(fs::exists(dir / "VERS.CDX"));
     char cwd[80] = "";
     ASSERT_NE(dos_getcwd(cwd, sizeof cwd), nullptr);
@@ -105,10 +101,10 @@ TEST_F(VersionRecords, NumberFieldReadsDecimalValues) {
     };
     for (const Case& c : cases) {
         write_file(c_dir / "PATHS.DBF", paths_table(c.value));
-        EXPECT_EQ(read_number_field("paths.dbf", "ТЕКУЩИЙ ГОД         "_cp, 1, 2), c.expected)
+        EXPECT_EQ(read_number_field("KOVRA", "paths.dbf", "ТЕКУЩИЙ ГОД         "_cp, 1, 2), c.expected)
             << c.value;
     }
-    EXPECT_EQ(read_number_field("paths.dbf", "ТЕКУЩИЙ МЕСЯЦ РАБОТЫ"_cp, 1, 2), 3);
+    EXPECT_EQ(read_number_field("KOVRA", "paths.dbf", "ТЕКУЩИЙ МЕСЯЦ РАБОТЫ"_cp, 1, 2), 3);
 }
 
 // The run ends through the error dialog after one key; the log keeps the
@@ -126,9 +122,7 @@ TEST_P(NumberFieldFailure, EndsTheRunWithCodeOne) {
             host_set_key_script("Enter", error);
             dos_chdir("C:\\KOVRA");
             open_log();
-            run_context.log_open = true;
-            std::snprintf(run_context.current_dir, sizeof run_context.current_dir, "KOVRA");
-            read_number_field("paths.dbf", "ТЕКУЩИЙ ГОД         "_cp, 1, 2);
+            read_number_field("KOVRA", "paths.dbf", "ТЕКУЩИЙ ГОД         "_cp, 1, 2);
             std::exit(99);  // must not be reached
         },
         ::testing::ExitedWithCode(0), "");

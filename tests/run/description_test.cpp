@@ -10,8 +10,8 @@
 #include "host/dos.h"
 #include "host/host.h"
 #include "host/host_internal.h"
+#include "host/kit_format.h"
 #include "run/description.h"
-#include "run/kit_format.h"
 #include "run/run_context.h"
 #include "support/kit_files.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "host/dos.h"
+#include "host/dos_paths.h"
 #include "host/host.h"
 #include "host/host_internal.h"
-#include "run/run_context.h"
 #include "support/installer_run.h"
 
 namespace {
@@ -143,14 +143,14 @@ TEST(InsertText, InsertsAtThePosition) {
     for (const Case& c : cases) {
         char destination[32];
         std::strcpy(destination, c.destination);
-        insert_text(c.text, destination, c.position);
+        EXPECT_TRUE(insert_text(c.text, destination, c.position));
         EXPECT_STREQ(destination, c.result);
     }
 
     char small[8] = "ABCD";
-    EXPECT_FALSE(insert_text("WXYZ", small, 2, sizeof small));  // 9 bytes needed, 8 there
+    EXPECT_FALSE(insert_text("WXYZ", small, 2));  // 9 bytes needed, 8 there
     EXPECT_STREQ(small, "ABCD");
-    EXPECT_TRUE(insert_text("XYZ", small, 2, sizeof small));
+    EXPECT_TRUE(insert_text("XYZ", small, 2));
     EXPECT_STREQ(small, "ABXYZCD");
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/cp866.h"
-#include "run/kit_format.h"
+#include "host/kit_format.h"
 #include "run/variants.h"
 #include "support/kit_files.h"
 

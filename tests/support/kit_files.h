@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/cp866.h"
-#include "run/kit_format.h"
+#include "host/kit_format.h"
 #include "support/installer_run.h"
 
 namespace kit_test {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "host/cp866.h"
-#include "run/kit_format.h"
+#include "host/kit_format.h"
 #include "support/installer_run.h"
 #include "support/kit_files.h"
 

@@ -55,9 +55,6 @@ protected:
         run_context = RunContext{};
         run_context.target_letter = 'C';
         run_context.target_drive = 2;
-        save_requested = 0;
-        save_letter = 'C';
-        save_drive = 0;
         snapshots.clear();
         idle_hook = capture_screen;
         ASSERT_NE(win_open(0, 0, 23, 79, BOX_DOUBLE, 0x13, 0x13), 0);
@@ -68,11 +65,12 @@ protected:
 TEST_F(Dialogs, DefaultsCompleteWithEnterEnter) {
     keys("Enter Enter");
     char dir[60] = "\\KOVRA\\";
-    target_dialog(dir);
+    TargetChoice choice = target_dialog(dir, TargetChoice{});
+    EXPECT_TRUE(choice.completed);
     EXPECT_STREQ(dir, "\\KOVRA\\");
-    EXPECT_EQ(run_context.target_letter, 'C');
-    EXPECT_EQ(run_context.target_drive, 2);
-    EXPECT_EQ(run_context.network_version, 0);
+    EXPECT_EQ(choice.letter, 'C');
+    EXPECT_EQ(choice.drive, 2);
+    EXPECT_EQ(choice.network_version, 0);
     ASSERT_EQ(snapshots.size(), 2u);
     const auto& path_step = snapshots[0].cells;
     EXPECT_EQ(cells_text(path_step, 15, 8, 21), "Куда устанавливать : "_cp);
@@ -106,9 +104,9 @@ TEST_F(Dialogs, DefaultsCompleteWithEnterEnter) {
 TEST_F(Dialogs, NetworkServerChoice) {
     keys("Enter Left Enter Right Enter");
     char dir[60] = "\\KOVRA\\";
-    target_dialog(dir);
-    EXPECT_EQ(run_context.network_version, 1);
-    EXPECT_EQ(run_context.server_install, 1);
+    TargetChoice choice = target_dialog(dir, TargetChoice{});
+    EXPECT_EQ(choice.network_version, 1);
+    EXPECT_EQ(choice.server_install, 1);
     // The server row starts with "Раб.станция" under the bar.
     // Waits: path, " Нет ", " Да ", "Раб.станция", "Сервер".
     ASSERT_EQ(snapshots.size(), 5u);
@@ -124,9 +122,9 @@ TEST_F(Dialogs, NetworkServerChoice) {
 TEST_F(Dialogs, EscOnServerRowGoesBackToTheNetworkQuestion) {
     keys("Enter Left Enter Right Esc Right Enter");
     char dir[60] = "\\KOVRA\\";
-    target_dialog(dir);
-    EXPECT_EQ(run_context.network_version, 0);
-    EXPECT_EQ(run_context.server_install, 1);  // kept as highlighted
+    TargetChoice choice = target_dialog(dir, TargetChoice{});
+    EXPECT_EQ(choice.network_version, 0);
+    EXPECT_EQ(choice.server_install, 1);  // kept as highlighted
     // The network question was asked again starting on " Да ".
     ASSERT_EQ(snapshots.size(), 7u);
     EXPECT_EQ(snapshots[5].cells[17][29].attr, 0x70);
@@ -141,11 +139,11 @@ TEST_F(Dialogs, EscOnServerRowGoesBackToTheNetworkQuestion) {
 TEST_F(Dialogs, TabRepeatsAStepAndF10GoesBack) {
     keys("\"D\" Tab \"d\" Enter Tab Left Enter F10 F10 Enter Right Enter");
     char dir[60] = "\\KOVRA\\";
-    target_dialog(dir);
-    EXPECT_EQ(run_context.network_version, 0);
-    EXPECT_EQ(run_context.server_install, 0);
-    EXPECT_EQ(run_context.target_letter, 'd');
-    EXPECT_EQ(run_context.target_drive, 3);
+    TargetChoice choice = target_dialog(dir, TargetChoice{});
+    EXPECT_EQ(choice.network_version, 0);
+    EXPECT_EQ(choice.server_install, 0);
+    EXPECT_EQ(choice.letter, 'd');
+    EXPECT_EQ(choice.drive, 3);
     EXPECT_STREQ(dir, "\\KOVRA\\");
     EXPECT_TRUE(shown(19, "Установка на: "_cp));
     // The network question asked again after F10 on the server row starts
@@ -161,68 +159,77 @@ TEST_F(Dialogs, TabRepeatsAStepAndF10GoesBack) {
 TEST_F(Dialogs, LowerCasePathOnAnotherDrive) {
     keys("\"d:\" 0x2B5C \"kovra\" Enter Enter");
     char dir[60] = "\\KOVRA\\";
-    target_dialog(dir);
-    EXPECT_EQ(run_context.target_letter, 'd');
-    EXPECT_EQ(run_context.target_drive, 3);
+    TargetChoice choice = target_dialog(dir, TargetChoice{});
+    EXPECT_EQ(choice.letter, 'd');
+    EXPECT_EQ(choice.drive, 3);
     EXPECT_STREQ(dir, "\\kovra\\");
 }
 
 TEST_F(Dialogs, RefusedPathStaysOnThePathStep) {
-    run_context.target_letter = 'Q';
+    TargetChoice start;
+    start.letter = 'Q';
     keys("Enter Space \"C\" Enter Enter");
     char dir[60] = "\\KOVRA";
-    target_dialog(dir);
+    TargetChoice choice = target_dialog(dir, start);
     EXPECT_TRUE(shown(10, "НЕТ ТАКОГО ДИСКА. ПОВТОРИТЕ ВВОД."_cp));
-    EXPECT_EQ(run_context.target_letter, 'C');
-    EXPECT_EQ(run_context.target_drive, 2);
+    EXPECT_EQ(choice.letter, 'C');
+    EXPECT_EQ(choice.drive, 2);
     EXPECT_STREQ(dir, "\\KOVRA\\");  // the backslash added by the refused check stays
 }
 
 void report_current_drive() { std::_Exit(40 + dos_getdisk()); }
 
+// Backing out of the path step leaves the path empty, so the letter and
+// drive name no drive; the plan then ends the run, on drive C:.
 TEST_F(Dialogs, EscInThePathFieldEndsTheRunOnDriveC) {
+    char dir[60] = "\\KOVRA\\";
+    keys("Esc");
+    TargetChoice choice = target_dialog(dir, TargetChoice{});
+    EXPECT_FALSE(choice.completed);
+    EXPECT_EQ(choice.letter, 0);
+    EXPECT_LT(choice.drive, 0);
     EXPECT_EXIT(
         {
+            std::snprintf(run_context.description.entry_names[0], 60, "%s", "\\KOVRA\\");
             keys("Esc");
             dos_setdisk(3);
             std::atexit(report_current_drive);
-            char dir[60] = "\\KOVRA\\";
-            target_dialog(dir);
+            run_installation_plan();
             std::_Exit(99);  // not reached
         },
         ::testing::ExitedWithCode(42), "");
 }
 
+// F10 on the first step backs out of the save dialog with drive C: current;
+// its caller ends the run.
 TEST_F(Dialogs, F10OnTheSaveQuestionEndsTheRun) {
-    EXPECT_EXIT(
-        {
-            keys("F10");
-            std::atexit(report_current_drive);
-            char dir[150] = "\\zarp.99";
-            save_dialog(dir);
-            std::_Exit(99);  // not reached
-        },
-        ::testing::ExitedWithCode(42), "");
+    keys("F10");
+    dos_setdisk(3);
+    char dir[150] = "\\zarp.99";
+    SaveChoice choice = save_dialog(dir, 'C', SaveChoice{});
+    EXPECT_FALSE(choice.completed);
+    EXPECT_EQ(dos_getdisk(), 2);
 }
 
 TEST_F(Dialogs, SaveDialogAnsweredNo) {
     keys("Enter");
     char dir[150] = "\\zarp.99";
-    save_dialog(dir);
-    EXPECT_EQ(save_requested, 0);
+    SaveChoice choice = save_dialog(dir, 'C', SaveChoice{});
+    EXPECT_TRUE(choice.completed);
+    EXPECT_EQ(choice.requested, 0);
     EXPECT_FALSE(shown(19, "Где сохранять : "_cp));
     ASSERT_EQ(snapshots.size(), 1u);
     EXPECT_EQ(cells_text(snapshots[0].cells, 15, 8, 30), "Сохранять предыдущую версию ? "_cp);
 }
 
 TEST_F(Dialogs, SaveDialogPlace) {
-    run_context.target_letter = 'D';
     keys("Left Enter Enter");
     char dir[150] = "\\zarp.99";
-    save_dialog(dir);
-    EXPECT_EQ(save_requested, 1);
-    EXPECT_EQ(save_letter, 'D');
-    EXPECT_EQ(save_drive, 3);
+    SaveChoice choice = save_dialog(dir, 'D', SaveChoice{});
+    EXPECT_TRUE(choice.completed);
+    EXPECT_EQ(choice.requested, 1);
+    EXPECT_EQ(choice.letter, 'D');
+    EXPECT_EQ(choice.drive, 3);
     EXPECT_STREQ(dir, "\\zarp.99\\");
     EXPECT_TRUE(shown(19, "Где сохранять : "_cp));
     EXPECT_EQ(cells_text(snapshots.back().cells, 19, 29, 10), "D:\\zarp.99"_cp);
@@ -232,8 +239,8 @@ TEST_F(Dialogs, SaveDialogPlace) {
 TEST_F(Dialogs, SaveDialogNoAfterEmptiedPath) {
     keys("Left Enter Esc Right Enter");
     char dir[150] = "\\zarp.99";
-    save_dialog(dir);
-    EXPECT_EQ(save_requested, 0);
+    SaveChoice choice = save_dialog(dir, 'C', SaveChoice{});
+    EXPECT_EQ(choice.requested, 0);
     EXPECT_STREQ(dir, "");
     EXPECT_EQ(screen_cells(19, 8, 37), std::string(37, ' '));
 }

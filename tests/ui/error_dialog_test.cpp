@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "host/host_internal.h"
 #include "run/run_context.h"
+#include "run/version_file.h"
 #include "support/installer_run.h"
 #include "ui/error_dialog.h"
 #include "ui/window.h"
@@ -328,7 +329,7 @@ TEST_F(ErrorDialog, InstalledVersionText) {
 
     // In the dialog it is the third line.
     keys("Enter");
-    report_error(267, 0, 1);
+    report_error(267, 0, 1, installed_version_text());
     std::string screen = dump(1);
     EXPECT_NE(kit_test::screen_line(screen, 14 + 2).find("Бухгалтерия"), std::string::npos);
     EXPECT_NE(kit_test::screen_line(screen, 14 + 3).find("После ее запуска повторите установку."),

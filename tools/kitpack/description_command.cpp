@@ -45,9 +45,9 @@
 #include <vector>
 
 #include "host/cp866.h"
+#include "host/kit_format.h"
 #include "kitpack/commands.h"
 #include "run/description.h"
-#include "run/kit_format.h"
 #include "run/variants.h"
 
 namespace {

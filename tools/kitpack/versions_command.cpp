@@ -12,9 +12,9 @@
 
 #include "host/dos.h"
 #include "host/host_internal.h"
+#include "host/kit_format.h"
 #include "kitpack/commands.h"
 #include "preserve/version_records.h"
-#include "run/kit_format.h"
 
 namespace {
 

@@ -4,8 +4,6 @@
 #include "host/fs/fs_internal.h"
 #include "host/host_internal.h"
 
-int dos_errno = 0;
-
 // Host errno to the DOS numbering of dos.h. A missing entry is "file not
 // found" here; callers that know a directory on the way is missing report 3
 // themselves. Anything without a DOS counterpart is 14 ("Unknown error").

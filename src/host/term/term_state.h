@@ -1,6 +1,6 @@
 // What the files of the terminal side share with each other: the screen
-// mode, the terminal handles, the key source, the clock, the speaker, the
-// dumps and the console stream. Nothing outside src/host/term includes it.
+// mode, the terminal handles, the key source, the clock, the speaker and the
+// dumps. Nothing outside src/host/term includes it.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/host_internal.h"
 
 // ---- screen and terminal (configure.cpp) ----
 extern ScreenMode term_screen_mode;
@@ -52,11 +53,6 @@ bool speaker_configure(SoundMode mode, const std::string& wav_file,
 void speaker_reset();
 void speaker_finish();                          // writes the WAV file
 
-// ---- console standard output (console.cpp) ----
-// While the renderer owns the terminal, console text is held back.
-void console_hold(bool hold);
-void console_release_held();                    // prints what was held back
-
 // ---- the terminal renderer's life (display.cpp) ----
 void display_close();
 // Reads a key from the terminal within timeout_ms (-1: no limit); 0 when none.
@@ -65,5 +61,5 @@ void display_flush_keys();
 void display_present(bool force);
 void display_bell();
 
-// ---- signals and the end (exit.cpp) ----
+// ---- signals and the end (exit_and_signals.cpp) ----
 void install_signal_handlers();

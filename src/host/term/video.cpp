@@ -27,6 +27,8 @@ void video_reset() {
 
 void video_set_mono(bool mono) { video_mode = mono ? 7 : 3; }
 
+void bios_video_open() { host_display_open(); }
+
 // Bit 5 of the start scan line switches the cursor off, as the CRTC does.
 bool video_cursor_visible() { return (shape_start & 0x20) == 0; }
 

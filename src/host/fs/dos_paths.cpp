@@ -1,9 +1,13 @@
-// The small path and text routines that every part of the run shares.
+// The path routines every layer shares. They use the DOS services of dos.h
+// alone and know nothing of the host; they live with the file system side
+// because that is what they call.
+#include "host/dos_paths.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "host/dos.h"
-#include "run/run_context.h"
 
 namespace {
 
@@ -77,22 +81,20 @@ bool search_file(const char* name) {
     return dos_getfileattr(in_root, &attrib) == 0 && !(attrib & FA_DIREC);
 }
 
-bool insert_text(const char* text, char* destination, int position, std::size_t destination_size) {
-    std::size_t length = std::strlen(destination);
+bool insert_text(const char* text, std::span<char> destination, int position) {
+    // The held text ends at its terminator, or at the end of the buffer
+    // when it has none (then nothing fits).
+    std::size_t length = static_cast<std::size_t>(
+        std::find(destination.begin(), destination.end(), '\0') - destination.begin());
     std::size_t insert_length = std::strlen(text);
     if (position < 0) position = 0;
     std::size_t at = static_cast<std::size_t>(position);
     if (at > length) at = length;
-    if (length + insert_length + 1 > destination_size) return false;
-    std::memmove(destination + at + insert_length, destination + at, length - at + 1);
-    std::memcpy(destination + at, text, insert_length);
+    if (length + insert_length + 1 > destination.size()) return false;
+    char* held = destination.data();
+    std::memmove(held + at + insert_length, held + at, length - at + 1);
+    std::memcpy(held + at, text, insert_length);
     return true;
-}
-
-void insert_text(const char* text, char* destination, int position) {
-    // The caller guarantees room for the result.
-    std::size_t room = std::strlen(destination) + std::strlen(text) + 1;
-    insert_text(text, destination, position, room);
 }
 
 bool patch_trailing_digits(char* name, long number) {

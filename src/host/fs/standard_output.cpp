@@ -1,6 +1,8 @@
 // The program's standard output: first the console (CP866 converted to
 // UTF-8 for the terminal, held back while the screen is in use), later the
-// file it is reopened on, or nothing once it is closed.
+// file it is reopened on, or nothing once it is closed. It lives with the
+// files, below the terminal side: the renderer only asks it to hold the
+// console text back while it owns the terminal.
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -9,7 +11,6 @@
 #include "host/cp866.h"
 #include "host/dos.h"
 #include "host/host_internal.h"
-#include "host/term/term_state.h"
 
 namespace {
 std::FILE* console = nullptr;    // the console stream; lives for the whole program

@@ -1,4 +1,5 @@
-// The program: host options first, then the DOS program with its arguments.
+// The program start: the host options first, then the installer (the DOS
+// program) with its DOS arguments. The host layer is a library it links.
 #include <cstdio>
 #include <string>
 #include <vector>
