@@ -103,11 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_pass();
 
     char value[70000];
-    dbf_lookup_read("C:\\T.DBF", value, "1  ", 1, 2);
-    dbf_lookup_read("C:\\T.DBF", value, "", 2, 1);
+    static_cast<void>(dbf_lookup_read("C:\\T.DBF", value, "1  ", 1, 2));
+    static_cast<void>(dbf_lookup_read("C:\\T.DBF", value, "", 2, 1));
     // The caller supplies the value field's full width.
     static std::string wide_value(70000, '9');
-    dbf_lookup_write("C:\\T.DBF", wide_value.c_str(), "FUZZ", 1, 2);
-    dbf_lookup(0, "C:\\T.DBF", value, "A", 1, 3);
+    static_cast<void>(dbf_lookup_write("C:\\T.DBF", wide_value.c_str(), "FUZZ", 1, 2));
+    static_cast<void>(dbf_lookup(0, "C:\\T.DBF", value, "A", 1, 3));
     return 0;
 }

@@ -6,7 +6,7 @@
 
 #include "host/dos.h"
 #include "host/host.h"
-#include "run/run_context.h"
+#include "run/entry.h"
 
 int main(int argc, char** argv) {
     HostOptions options;

@@ -6,7 +6,7 @@
 // Error code of the last operation (0 to 11).
 extern int dbf_error;
 
-int dbf_open(const char* path);
+[[nodiscard]] int dbf_open(const char* path);
 void dbf_close();
 // The caller's value by conversion code: 'C' a char, 'D' a std::int16_t,
 // 'X' a std::uint16_t, 'S' a text (for reads a buffer of at least field
@@ -28,7 +28,7 @@ int dbf_check_position(std::int32_t record, int field);
 int dbf_check_field(int field, const char* name, char type, int length, int decimals);
 int dbf_define_begin(int field_count);
 int dbf_define_field(int field, const char* name, char type, int length, int decimals);
-int dbf_create(const char* path);
+[[nodiscard]] int dbf_create(const char* path);
 // Number of fields and records of the open table (for tools), or -1.
 int dbf_field_count();
 std::int32_t dbf_record_count();

@@ -31,6 +31,7 @@ enum DosError {
 };
 
 // ---- drives and directories ----------------------------------------------
+inline constexpr int dos_drive_c = 2;   // drive C: as a drive number
 int dos_getdisk();                  // current drive, 0 = A
 // Makes drive d current when it exists (a drive without a medium exists);
 // returns the number of possible drives (26) like DOS. Check dos_getdisk().

@@ -6,7 +6,6 @@
 
 #include "dbf/dbf_lookup.h"
 #include "host/cp866.h"
-#include "host/end_of_run.h"
 #include "preserve/version_records.h"
 #include "ui/error_dialog.h"
 
@@ -28,11 +27,6 @@ int decimal_value(const char* text) {
     return static_cast<std::int16_t>(number);
 }
 
-[[noreturn]] void report_damaged_table() {
-    report_error(1, 1, 2);
-    end_run();  // the dialog ends the run itself; this only makes sure
-}
-
 }  // namespace
 
 int read_number_field(const char* directory, const char* table, const char* key, int key_field,
@@ -40,8 +34,8 @@ int read_number_field(const char* directory, const char* table, const char* key,
     std::snprintf(error_context, sizeof error_context, "Испорчен файл %s\\%s"_cp, directory, table);
     std::memset(field_value, 0, sizeof field_value);
     if (dbf_lookup_read(table, field_value, key, key_field, value_field) != 0)
-        report_damaged_table();
+        report_fatal(msg_file_unreadable, DetailMode::with_system_error);
     int number = decimal_value(field_value);
-    if (number == 0) report_damaged_table();
+    if (number == 0) report_fatal(msg_file_unreadable, DetailMode::with_system_error);
     return number;
 }

@@ -17,8 +17,6 @@ const char copy_exclusions[4][14] = {"naldoc.exe", "zarp.exe", "stand55z.dbf", "
 
 namespace {
 
-constexpr int copy_failed = 527;
-constexpr int no_room = 532;
 constexpr int exclusion_count = sizeof copy_exclusions / sizeof copy_exclusions[0];
 
 // Drive number (0 = A) named by a full path, or the current drive.
@@ -54,25 +52,26 @@ int run_copy(const char* source, const char* destination) {
     return ret;
 }
 
-// The top-level check: 0 when the tree fits on the destination drive,
-// otherwise 532 (too big) or 527 (the tree or the drive cannot be measured).
-int check_room(char* source, const char* destination) {
+// The top-level check: tree_copied when the tree fits on the destination
+// drive, otherwise too big, or failed when the tree or the drive cannot be
+// measured.
+TreeCopyResult check_room(char* source, const char* destination) {
     std::uint32_t total = 0;
-    int sized = tree_size(source, &total);
+    TreeWalkResult sized = tree_size(source, &total);
     DosDiskFree info{};
     if (dos_getdiskfree(static_cast<unsigned>(drive_of(destination) + 1), &info) != 0)
-        return copy_failed;
+        return tree_copy_failed;
     std::uint64_t free_bytes = std::uint64_t(info.avail_clusters) * info.sectors_per_cluster *
                                info.bytes_per_sector;
-    if (total > free_bytes) return no_room;
+    if (total > free_bytes) return tree_copy_no_room;
     // A tree that cannot be measured whole cannot be copied whole either:
     // refuse before anything is created.
-    return sized == 0 ? 0 : copy_failed;
+    return sized == tree_walked ? tree_copied : tree_copy_failed;
 }
 
 }  // namespace
 
-int tree_copy(char* source, char* destination, int exclusions) {
+TreeCopyResult tree_copy(char* source, char* destination, int exclusions) {
     dos_strupr(source);
     dos_strupr(destination);
     if (exclusions < 0) exclusions = 0;
@@ -81,74 +80,68 @@ int tree_copy(char* source, char* destination, int exclusions) {
     // Both paths go on command lines and into the tables.
     if (!tree_path_fits(source) || !tree_path_fits(destination) ||
         !tree_path_is_command_safe(source) || !tree_path_is_command_safe(destination))
-        return copy_failed;
+        return tree_copy_failed;
 
     if (tree_depth == 0) {
-        int room = check_room(source, destination);
-        if (room != 0) return room;
+        TreeCopyResult room = check_room(source, destination);
+        if (room != tree_copied) return room;
     }
 
     dos_printf(" in %s", source);
     dos_printf(" out %s\n", destination);
 
-    DosFind entry{};
-    int listed = tree_list_first(source, &entry);
-    if (listed < 0) return copy_failed;
-
-    dos_setdisk(drive_of(destination));
-    if (dos_getdisk() != drive_of(destination) || make_path(without_drive(destination)) != 0) {
-        tree_list_close(&entry);
-        return copy_failed;
-    }
-
-    ++tree_depth;
+    // The destination directory is made once the source could be listed.
+    auto make_destination = [&] {
+        dos_setdisk(drive_of(destination));
+        return dos_getdisk() == drive_of(destination) && make_path(without_drive(destination)) == 0;
+    };
     bool files_pending = true;
-    int result = 0;
-    for (; listed > 0; listed = tree_list_next(&entry)) {
-        if (tree_is_dot_entry(entry.name)) continue;
+    TreeCopyResult result = tree_copied;
+    auto copy_entry = [&](const DosFind& entry) {
         char* from = tree_entry_path(tree_source_paths, source, entry.name);
         char* to = tree_entry_path(tree_destination_paths, destination, entry.name);
         if (!from || !to) {
             // Deeper or longer than the path tables hold.
             dos_printf("errorfile %s\n", entry.name);
-            result = copy_failed;
-            break;
+            result = tree_copy_failed;
+            return WalkStep::stop;
         }
         int attribute = tree_entry_attribute(from);
         if (attribute < 0) {
             dos_printf("errorfile %s\n", entry.name);
-            continue;
+            return WalkStep::next;
         }
         if (tree_is_plain_directory(attribute)) {
             dos_printf("dir %s %d %d\n", entry.name, FA_DIREC, tree_depth);
-            if (tree_copy(from, to, 0) != 0) {
-                result = copy_failed;
-                break;
+            if (tree_copy(from, to, 0) != tree_copied) {
+                result = tree_copy_failed;
+                return WalkStep::stop;
             }
         } else if (exclusions != 0) {
-            if (is_excluded(entry.name, exclusions)) continue;
+            if (is_excluded(entry.name, exclusions)) return WalkStep::next;
             // COPY never copies hidden or system files (a whole directory's
             // copy leaves them out); named one by one it would report them
             // as not found and fail the whole tree. They are left out here
             // the same way.
-            if (attribute & (FA_HIDDEN | FA_SYSTEM)) continue;
+            if (attribute & (FA_HIDDEN | FA_SYSTEM)) return WalkStep::next;
             // A host name that the command line would split or redirect
             // cannot be handed to COPY.
             if (!tree_path_is_command_safe(from) || run_copy(from, destination) != 0) {
                 dos_printf("ERROR");
-                result = copy_failed;
-                break;
+                result = tree_copy_failed;
+                return WalkStep::stop;
             }
         } else if (files_pending) {
+            // Without exclusions one COPY takes all the files of the directory.
             files_pending = false;
             if (run_copy(source, destination) != 0) {
                 dos_printf("ERROR");
-                result = copy_failed;
-                break;
+                result = tree_copy_failed;
+                return WalkStep::stop;
             }
         }
-    }
-    tree_list_close(&entry);
-    --tree_depth;
+        return WalkStep::next;
+    };
+    if (!tree_walk_entries(source, make_destination, copy_entry)) return tree_copy_failed;
     return result;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "host/dos.h"
+#include "preserve/tree_walk.h"
 
 // One buffer per nesting level; the entry being handled at depth d lives in
 // index d, so the top directory's entries use index 1 and a walk can go at
@@ -45,3 +46,37 @@ inline bool tree_is_plain_directory(int attribute) { return attribute == FA_DIRE
 // true when a path can go on a command line unchanged: no blank, control
 // character or character the command interpreter reads as redirection.
 bool tree_path_is_command_safe(const char* path);
+
+// What a visit of tree_walk_entries asks.
+enum class WalkStep { next, stop };
+
+// The skeleton of the three walks: lists directory, and once it could be
+// listed calls ready() and then, one nesting level deeper (tree_depth),
+// visit(entry) for every entry but "." and ".."; visit returns
+// WalkStep::stop to end the walk early. The listing is closed however the
+// walk ends. Returns false, with nothing visited, when the directory cannot
+// be listed or ready() returns false.
+template <typename Ready, typename Visit>
+bool tree_walk_entries(const char* directory, Ready&& ready, Visit&& visit) {
+    DosFind entry{};
+    int listed = tree_list_first(directory, &entry);
+    if (listed < 0) return false;
+    if (!ready()) {
+        tree_list_close(&entry);
+        return false;
+    }
+    ++tree_depth;
+    for (; listed > 0; listed = tree_list_next(&entry)) {
+        if (tree_is_dot_entry(entry.name)) continue;
+        if (visit(entry) == WalkStep::stop) break;
+    }
+    tree_list_close(&entry);
+    --tree_depth;
+    return true;
+}
+
+// The same without a step before the entries.
+template <typename Visit>
+bool tree_walk_entries(const char* directory, Visit&& visit) {
+    return tree_walk_entries(directory, [] { return true; }, visit);
+}

@@ -17,49 +17,44 @@ bool begins_with(const char* name, const char* prefix) {
 
 }  // namespace
 
-int tree_remove(char* directory, char* keep_prefix, int filter) {
+TreeWalkResult tree_remove(char* directory, char* keep_prefix, int filter) {
     dos_strupr(directory);
     dos_strupr(keep_prefix);
     dos_printf("dir %s\n", directory);
     dos_printf("dir %s\n", keep_prefix);
     dos_printf("iii=%d", tree_depth);
+    if (!tree_path_fits(directory)) return tree_walk_failed;
 
-    DosFind entry{};
-    int listed = tree_path_fits(directory) ? tree_list_first(directory, &entry) : -1;
-    if (listed < 0) return 1;
-
-    ++tree_depth;
-    int result = 0;
-    for (; listed > 0; listed = tree_list_next(&entry)) {
+    TreeWalkResult result = tree_walked;
+    auto remove_entry = [&](DosFind& entry) {
         dos_strupr(entry.name);
-        if (tree_is_dot_entry(entry.name)) continue;
-        if (filter && (begins_with(entry.name, keep_prefix) || !begins_with(entry.name, year_prefix)))
-            continue;
+        bool kept = begins_with(entry.name, keep_prefix) || !begins_with(entry.name, year_prefix);
+        if (filter && kept) return WalkStep::next;
         dos_printf("%s\\%s\n", directory, entry.name);
         char* path = tree_entry_path(tree_source_paths, directory, entry.name);
         if (!path) {
             // Deeper or longer than the path tables hold.
-            result = 1;
-            break;
+            result = tree_walk_failed;
+            return WalkStep::stop;
         }
         int attribute = tree_entry_attribute(path);
-        if (attribute < 0) continue;
+        if (attribute < 0) return WalkStep::next;
         if (tree_is_plain_directory(attribute)) {
             char no_prefix[1] = "";
-            if (tree_remove(path, no_prefix, 0) != 0 || dos_rmdir(path) != 0) {
-                result = 1;
-                break;
+            if (tree_remove(path, no_prefix, 0) != tree_walked || dos_rmdir(path) != 0) {
+                result = tree_walk_failed;
+                return WalkStep::stop;
             }
         } else {
             int removed = dos_unlink(path);
             dos_printf("remove %s %d\n", path, removed);
             if (removed != 0) {
-                result = 1;
-                break;
+                result = tree_walk_failed;
+                return WalkStep::stop;
             }
         }
-    }
-    tree_list_close(&entry);
-    --tree_depth;
+        return WalkStep::next;
+    };
+    if (!tree_walk_entries(directory, remove_entry)) return tree_walk_failed;
     return result;
 }

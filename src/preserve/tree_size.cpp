@@ -17,40 +17,35 @@ void add_size(std::uint32_t* total, std::uint32_t size) {
 
 }  // namespace
 
-int tree_size(char* directory, std::uint32_t* total) {
+TreeWalkResult tree_size(char* directory, std::uint32_t* total) {
     dos_strupr(directory);
     dos_printf(" in %s", directory);
+    if (!tree_path_fits(directory)) return tree_walk_failed;
 
-    DosFind entry{};
-    int listed = tree_path_fits(directory) ? tree_list_first(directory, &entry) : -1;
-    if (listed < 0) return 1;
-
-    ++tree_depth;
-    int result = 0;
-    for (; listed > 0; listed = tree_list_next(&entry)) {
-        if (tree_is_dot_entry(entry.name)) continue;
+    TreeWalkResult result = tree_walked;
+    auto measure_entry = [&](const DosFind& entry) {
         char* path = tree_entry_path(tree_source_paths, directory, entry.name);
         if (!path) {
             // Deeper or longer than the path tables hold.
-            result = 1;
-            break;
+            result = tree_walk_failed;
+            return WalkStep::stop;
         }
         int attribute = tree_entry_attribute(path);
         if (attribute < 0) {
             dos_printf("errorfile %s\n", entry.name);
-            continue;
+            return WalkStep::next;
         }
         if (tree_is_plain_directory(attribute)) {
             dos_printf("dir %s %d %d\n", entry.name, FA_DIREC, tree_depth);
-            if (tree_size(path, total) == 1) {
-                result = 1;
-                break;
+            if (tree_size(path, total) != tree_walked) {
+                result = tree_walk_failed;
+                return WalkStep::stop;
             }
         } else {
             add_size(total, entry.size);
         }
-    }
-    tree_list_close(&entry);
-    --tree_depth;
+        return WalkStep::next;
+    };
+    if (!tree_walk_entries(directory, measure_entry)) return tree_walk_failed;
     return result;
 }

@@ -14,8 +14,6 @@
 namespace {
 
 constexpr char temporary_copy[] = "vers.cdx";
-constexpr int no_table = 63;
-constexpr int unreadable = -1;
 
 // The value of a record lands here. A version needs 20 characters, but the
 // field's width comes from the table itself (up to 65535 characters), so the
@@ -51,7 +49,7 @@ bool copy_plain(std::FILE* in, std::FILE* out) {
 // directory, which never remains afterwards. 0, 63 or -1.
 int read_version_record(const char* pattern, const char* key) {
     DosFind found{};
-    if (dos_findfirst(pattern, &found, FA_NORMAL) != 0) return no_table;
+    if (dos_findfirst(pattern, &found, FA_NORMAL) != 0) return version_no_table;
     dos_findclose(&found);
 
     // The match is a bare name; a pattern that names a directory keeps it.
@@ -61,14 +59,14 @@ int read_version_record(const char* pattern, const char* key) {
     const char* name_start = slash ? slash + 1 : colon ? colon + 1 : pattern;
     int n = std::snprintf(table, sizeof table, "%.*s%s", static_cast<int>(name_start - pattern),
                           pattern, found.name);
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof table) return unreadable;
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof table) return version_unreadable;
 
     std::FILE* in = dos_fopen(table, "rb");
-    if (!in) return unreadable;
+    if (!in) return version_unreadable;
     std::FILE* out = dos_fopen(temporary_copy, "wb");
     if (!out) {
         std::fclose(in);
-        return unreadable;
+        return version_unreadable;
     }
     bool copied = copy_plain(in, out);
     std::fclose(in);
@@ -77,7 +75,7 @@ int read_version_record(const char* pattern, const char* key) {
     std::memset(record_value, 0, sizeof record_value);
     int looked_up = copied ? dbf_lookup_read(temporary_copy, record_value, key, 1, 4) : -1;
     dos_unlink(temporary_copy);
-    return looked_up == 0 ? 0 : unreadable;
+    return looked_up == 0 ? 0 : version_unreadable;
 }
 
 }  // namespace
@@ -98,15 +96,15 @@ int read_installed_version(const char* pattern, const char* key) {
     return version_number(record_value);
 }
 
-int check_installation(int drive, const char* directory, const char* key_table) {
+InstallationCheck check_installation(int drive, const char* directory, const char* key_table) {
     dos_setdisk(drive);
-    if (dos_getdisk() != drive || enter_path(directory) != 0) return -1;
+    if (dos_getdisk() != drive || enter_path(directory) != 0) return installation_unreachable;
     // Without index files the package has never been started here.
-    if (!any_file_matches("*.ntx") && !any_file_matches("*.cdx")) return 267;
-    if (!any_file_matches("stand55*.*")) return 16;
-    if (!any_file_matches(key_table)) return 32;
+    if (!any_file_matches("*.ntx") && !any_file_matches("*.cdx")) return installation_never_started;
+    if (!any_file_matches("stand55*.*")) return installation_without_tables;
+    if (!any_file_matches(key_table)) return installation_without_key_table;
     // The record is read as the package would see it; what it holds does
     // not change the answer.
-    read_version_record(key_table, "2  ");
-    return 48;
+    static_cast<void>(read_version_record(key_table, "2  "));
+    return installation_found;
 }

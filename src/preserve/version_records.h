@@ -1,15 +1,34 @@
-// Installed version records.
+// The version records of an installed package and the numeric settings of
+// its tables.
 #pragma once
 
-// 0-99; 63 when no table matches the pattern; -1 when unreadable.
-int read_installed_version(const char* pattern, const char* key);
-// Whether the package in directory of drive (0 = A) has been started and
-// holds its tables; key_table is the kit's key table (a pattern). -1, 267,
-// 16, 32 or 48; the directory stays current.
-int check_installation(int drive, const char* directory, const char* key_table);
+#include "ui/message_codes.h"
+
+// What read_installed_version gives besides a version number (0-99).
+inline constexpr int version_no_table = 63;     // no table matches the pattern
+inline constexpr int version_unreadable = -1;   // the table or its record cannot be read
+
+// The version number (0-99) in field 4 of the record with key (padded with
+// blanks to the key field) of the first table matching pattern, read
+// through a temporary plain copy; or version_no_table, version_unreadable.
+[[nodiscard]] int read_installed_version(const char* pattern, const char* key);
+
+// What check_installation finds in the package directory.
+enum InstallationCheck : int {
+    installation_unreachable = -1,                  // the drive or directory cannot be entered
+    installation_never_started = msg_never_started, // no index file: the package never ran here
+    installation_without_tables = 16,               // no stand55*.* table
+    installation_without_key_table = 32,            // not the kit's key table
+    installation_found = 48,                        // tables and key table are there
+};
+// Looks at the package in directory of drive (0 = A); key_table is the
+// kit's key table (a pattern). The directory stays current.
+[[nodiscard]] InstallationCheck check_installation(int drive, const char* directory,
+                                                   const char* key_table);
 // The value of a numeric field of table in the current directory (named
-// directory in the report); ends the run (code 1) on failure or zero.
-int read_number_field(const char* directory, const char* table, const char* key, int key_field,
-                      int value_field);
+// directory in the report); ends the run (message 1) when it cannot be read
+// or reads as zero.
+[[nodiscard]] int read_number_field(const char* directory, const char* table, const char* key,
+                                    int key_field, int value_field);
 // Turns a version text "9.2" into 92 (first and third characters).
-int version_number(const char* text);
+[[nodiscard]] int version_number(const char* text);

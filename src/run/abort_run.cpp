@@ -1,9 +1,12 @@
 // The orderly end of the run from any point. Every step checks that its
 // object exists, so the routine works whatever start-up had set up.
+#include "run/abort_run.h"
+
 #include <cstring>
 
 #include "host/dos.h"
 #include "run/run_context.h"
+#include "ui/palette.h"
 #include "ui/window.h"
 
 void restore_saved_path() {
@@ -24,7 +27,7 @@ void abort_run() {
     run_context.handler_installed = false;
 
     win_close_all();
-    screen_clear(7);
+    screen_clear(attr_plain);
     idle_hook = nullptr;  // the clock of the title screen stops
 
     dos_setdisk(run_context.target_drive);

@@ -8,6 +8,8 @@
 #include "host/dos.h"
 #include "host/dos_string.h"
 #include "host/kit_format.h"
+#include "run/kit_file.h"
+#include "run/run_context.h"
 #include "run/text_lines.h"
 #include "ui/error_dialog.h"
 
@@ -164,35 +166,11 @@ int parse_description(const char* text, std::size_t size, InstallDescription& ou
 }
 
 void read_description() {
-    std::FILE* file = dos_fopen(description_file_name, "rb");
-    if (!file) {
-        report_error(1, 1, 1);
-        return;
-    }
-    const std::uint32_t size = description_file_size;
-    if (size > max_description_size) {
-        std::fclose(file);
-        report_error(263, 1, 1);
-        return;
-    }
-    char* text = static_cast<char*>(dos_malloc(size + 10));
-    if (!text) {
-        std::fclose(file);
-        report_error(257, 1, 1);
-        return;
-    }
+    char* text = read_kit_file(description_file_name, static_cast<long>(description_file_size),
+                               max_description_size, 10);
     run_context.description_text = text;
-    std::size_t got = std::fread(text, 1, size, file);
-    std::fclose(file);
-    int bad = 0;
-    if (got == size) {
-        scramble_bytes(text, size);
-        bad = parse_description(text, size, run_context.description);
-    }
+    const int bad = parse_description(text, description_file_size, run_context.description);
     dos_free(text);
     run_context.description_text = nullptr;
-    if (got != size)
-        report_error(1, 1, 1);
-    else if (bad)
-        report_error(263, 1, 1);
+    if (bad) report_fatal(msg_damaged_description);
 }

@@ -7,11 +7,14 @@
 #include "host/dos_paths.h"
 #include "host/dos_string.h"
 #include "host/end_of_run.h"
+#include "run/abort_run.h"
 #include "run/description.h"
+#include "run/entry.h"
 #include "run/plan.h"
 #include "run/run_context.h"
 #include "run/variants.h"
 #include "ui/error_dialog.h"
+#include "ui/palette.h"
 #include "ui/title_screen.h"
 #include "ui/window.h"
 
@@ -56,7 +59,7 @@ void save_and_clear_path() {
     if (!path) path = "";
     std::size_t length = std::strlen(path);
     char* copy = static_cast<char*>(dos_malloc(length + 15));
-    if (!copy) report_error(257, 1, 1);
+    if (!copy) report_fatal(msg_no_memory);
     std::memcpy(copy, path, length + 1);
     run_context.saved_path = copy;
     dos_putenv("PATH=;");
@@ -65,23 +68,26 @@ void save_and_clear_path() {
 }  // namespace
 
 int installer_main(int argc, char** argv) {
-    // 1. The run context. From here on, whatever ends the run from below
+    // A clean run context; from here on whatever ends the run from below
     // (the error dialog among others) ends it through abort_run.
     reset_run_context();
     set_end_of_run(abort_run);
 
-    // 2-4. Where the distribution is: the program's own drive and directory.
+    // The distribution is where the program is: its own drive and directory.
     char* program = argv[0];
     dos_strupr(program);
     run_context.source_letter = program[0];
     run_context.source_drive = static_cast<std::int16_t>(program[0] - 'A');
     take_program_directory(program);
 
-    // 5. Into the program's directory (a failure shows at the next step).
+    // Into the program's directory; a failure shows at the description
+    // search below, so the result is not looked at.
     dos_setdisk(run_context.source_drive);
     static_cast<void>(enter_path(run_context.source_dir));
 
-    // 6. The optional argument names the distribution directory.
+    // The optional argument names the distribution directory instead; without
+    // it, a program started other than from its batch file finds no
+    // description here and says how to start it.
     if (argc < 2) {
         if (!description_present()) {
             dos_printf("%s", "Запуск инсталяции производится .BAT файлом \nНапример : START_B.BAT     \n"_cp);
@@ -98,42 +104,46 @@ int installer_main(int argc, char** argv) {
         std::snprintf(run_context.source_dir, sizeof run_context.source_dir, "\\%s", argv[1]);
     }
 
-    // 7. The display.
+    // The display: colour or monochrome.
     display_init();
 
-    // 8. The description file.
+    // The description file: the first "*.###" of the distribution directory.
     DosFind found{};
-    if (dos_findfirst("*.###", &found, 0) != 0) report_error(256, 1, 1);
+    if (dos_findfirst("*.###", &found, 0) != 0) report_fatal(msg_no_description);
     std::snprintf(description_file_name, sizeof description_file_name, "%s", found.name);
     description_file_size = found.size;
 
-    // 9. Several descriptions: the operator chooses the variant.
+    // Several descriptions: the operator chooses the variant under a title
+    // screen of its own; leaving the list ends the program before anything
+    // was changed.
     bool several = dos_findnext(&found) == 0;
     dos_findclose(&found);
     if (several) {
         title_screen("У С Т А Н О В К А      П Р О Г Р А М М Ы"_cp);
         if (choose_variant(description_file_name, &description_file_size) != 0) {
             win_close();
-            screen_clear(7);
+            screen_clear(attr_plain);
             cursor_show();
             dos_exit(0);
         }
         win_close();
     }
 
-    // 10. The critical-error handler. Disk errors never prompt on this host:
+    // The critical-error handler. Disk errors never prompt on this host:
     // every failing disk call already comes back to its caller as a failure,
     // which is all the handler would do. Installing it is recording that it
     // is in force; abort_run takes the mark back.
     run_context.handler_installed = true;
 
-    // 11. The description.
+    // The description, read whole and parsed into the run context.
     read_description();
 
-    // 12. The title screen stays behind everything that follows.
+    // The title screen with the kit's title stays behind everything that
+    // follows.
     title_screen(run_context.description.title);
 
-    // 13. PATH is ";" for the rest of the run.
+    // PATH is ";" for the rest of the run: the archives and every file
+    // search see no other directories.
     save_and_clear_path();
 
     // The run.

@@ -1,15 +1,15 @@
 // The installation log: standard output reopened on "\ins_info.$$$" in the
 // root of the target drive, or of drive C: when the target refuses it.
+#include "run/install_log.h"
+
+#include <cstdio>
+
 #include "host/cp866.h"
 #include "host/dos.h"
 #include "run/run_context.h"
 #include "ui/error_dialog.h"
 
-#include <cstdio>
-
 namespace {
-
-constexpr int fallback_drive = 2;  // C:
 
 bool reopen_log_on(int drive) {
     dos_setdisk(drive);
@@ -23,10 +23,10 @@ bool reopen_log_on(int drive) {
 }  // namespace
 
 void open_install_log() {
-    if (reopen_log_on(run_context.target_drive) || reopen_log_on(fallback_drive)) {
+    if (reopen_log_on(run_context.target_drive) || reopen_log_on(dos_drive_c)) {
         run_context.log_open = true;
         return;
     }
     std::snprintf(error_context, sizeof error_context, "%s", "Ошибка создания \\ins_info.$$$"_cp);
-    report_error(2, 1, 2);
+    report_fatal(msg_cannot_create_file, DetailMode::with_system_error);
 }

@@ -7,6 +7,8 @@
 #include "host/cp866.h"
 #include "host/dos.h"
 #include "host/dos_string.h"
+#include "run/abort_run.h"
+#include "run/install_log.h"
 #include "run/run_context.h"
 #include "ui/dialogs.h"
 #include "ui/error_dialog.h"

@@ -1,8 +1,6 @@
 // The line reader of the kit's texts and the number scans used on its lines.
 #include "run/text_lines.h"
 
-#include "run/description.h"
-
 int read_text_line(const char* text, std::size_t size, std::size_t pos, char* dest,
                    std::size_t dest_size, bool* overflow) {
     // Never reads at or past size: the text carries no end mark of its own.

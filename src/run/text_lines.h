@@ -15,6 +15,12 @@ struct TextLines {
     const char* problem;    // why the last read failed
 };
 
+// Copies one line from text[pos] (the text has `size` bytes) into dest
+// (dest_size bytes, always terminated; a longer line is cut and *overflow is
+// set); returns the characters consumed, the carriage return included.
+int read_text_line(const char* text, std::size_t size, std::size_t pos, char* dest,
+                   std::size_t dest_size, bool* overflow);
+
 TextLines text_lines(const char* text, std::size_t size);
 // Reads the next line into dest (dest_size bytes, always terminated). false
 // with problem set when the text has ended before the line (past_end) or the

@@ -9,8 +9,10 @@
 #include "host/dos.h"
 #include "host/kit_format.h"
 #include "run/description.h"
+#include "run/kit_file.h"
 #include "run/text_lines.h"
 #include "ui/error_dialog.h"
+#include "ui/palette.h"
 #include "ui/pick_list.h"
 #include "ui/title_screen.h"
 #include "ui/window.h"
@@ -18,8 +20,8 @@
 namespace {
 
 constexpr char variants_file_name[] = "scen.set";
-// A variant's description file name must fit the caller's 40-byte name.
-constexpr std::size_t variant_file_size = 40;
+// The longest description file name a variant may give.
+constexpr std::size_t max_variant_file_length = 39;
 
 int parse_variant_lines(TextLines& in, VariantList& out, const char** problem) {
     auto fail = [&](const char* why) {
@@ -46,7 +48,7 @@ int parse_variant_lines(TextLines& in, VariantList& out, const char** problem) {
     for (int i = 0; i < count && i < 4; ++i) {
         if (!next_line(in, out.labels[i], sizeof out.labels[i],
                        "the variant label is longer than 79 characters") ||
-            !next_line(in, out.files[i], variant_file_size,
+            !next_line(in, out.files[i], max_variant_file_length + 1,
                        "the description file name is longer than 39 characters"))
             return fail(in.problem);
         out.count = i + 1;
@@ -65,43 +67,17 @@ bool is_plain_file_name(const char* name) {
 
 void draw_variant_frame() {
     draw_dialog_panel(4, 42, 7);
-    win_print(14, 8, 0x3E, "Выберите нужный вариант установки :"_cp);
+    win_print(14, 8, attr_question, "Выберите нужный вариант установки :"_cp);
 }
 
-// Reads and unscrambles scen.set into list; returns only when it is sound.
-bool load_variants(VariantList& list) {
-    std::FILE* file = dos_fopen(variants_file_name, "rb");
-    if (!file) {
-        report_error(1, 1, 1);
-        return false;
-    }
-    long size = dos_filesize(variants_file_name);
-    if (size < 0 || static_cast<unsigned long>(size) > max_variants_size) {
-        std::fclose(file);
-        report_error(size < 0 ? 1 : 263, 1, 1);
-        return false;
-    }
-    char* text = static_cast<char*>(dos_malloc(static_cast<std::size_t>(size) + 1));
-    if (!text) {
-        std::fclose(file);
-        report_error(257, 1, 1);
-        return false;
-    }
-    std::size_t got = std::fread(text, 1, static_cast<std::size_t>(size), file);
-    std::fclose(file);
-    if (got != static_cast<std::size_t>(size)) {
-        dos_free(text);
-        report_error(1, 1, 1);
-        return false;
-    }
-    scramble_bytes(text, got);
-    int bad = parse_variants(text, got, list);
+// Reads and unscrambles scen.set into list; returns only when it is sound
+// (otherwise the run ends).
+void load_variants(VariantList& list) {
+    const long size = dos_filesize(variants_file_name);
+    char* text = read_kit_file(variants_file_name, size, max_variants_size, 1);
+    const int bad = parse_variants(text, static_cast<std::size_t>(size), list);
     dos_free(text);
-    if (bad) {
-        report_error(263, 1, 1);
-        return false;
-    }
-    return true;
+    if (bad) report_fatal(msg_damaged_description);
 }
 
 }  // namespace
@@ -116,33 +92,33 @@ int parse_variants(const char* text, std::size_t size, VariantList& out) {
     return parse_variants(text, size, out, nullptr);
 }
 
-int choose_variant(char* name, std::uint32_t* size) {
+int choose_variant(std::span<char> name, std::uint32_t* size) {
     DosFind found;
     if (dos_findfirst(variants_file_name, &found, FA_NORMAL) != 0) return 0;
     dos_findclose(&found);
 
     VariantList list;
-    if (!load_variants(list)) return -1;
+    load_variants(list);
 
     draw_variant_frame();
-    win_open(24, 1, 24, 79, BOX_NONE, 0x4F, 0x4F);
-    win_print(0, 70, 0x4F, "F10.Выход"_cp);
-    win_print(0, 70, 0x4E, "F10");
+    // The legend in a window of its own: closing it brings the footer back.
+    win_open(24, 1, 24, 79, BOX_NONE, attr_footer, attr_footer);
+    show_key_legend(
+        "                                                                       F10.Выход"_cp);
     cursor_hide();
 
     const char* labels[5] = {};
     for (int i = 0; i < list.count; ++i) labels[i] = list.labels[i];
-    int choice = pick_list(17, 6, 19, 45, BOX_NONE, 0x03, 0x31, 0x70, labels, 0);
+    int choice =
+        pick_list(17, 6, 19, 45, BOX_NONE, attr_list_border, attr_choice, attr_bar, labels, 0);
     win_close();
 
     if (choice < 0 || choice >= list.count) return -1;
     const char* chosen = list.files[choice];
-    if (!is_plain_file_name(chosen) || dos_findfirst(chosen, &found, FA_NORMAL) != 0) {
-        report_error(263, 1, 1);
-        return -1;
-    }
+    if (!is_plain_file_name(chosen) || dos_findfirst(chosen, &found, FA_NORMAL) != 0)
+        report_fatal(msg_damaged_description);
     dos_findclose(&found);
-    std::snprintf(name, variant_file_size, "%s", chosen);
+    std::snprintf(name.data(), name.size(), "%s", chosen);
     *size = found.size;
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "host/dos.h"
 #include "host/dos_string.h"
 #include "ui/line_input.h"
+#include "ui/palette.h"
 #include "ui/pick_list.h"
 #include "ui/title_screen.h"
 #include "ui/window.h"
@@ -38,28 +39,21 @@ int drive_number_of(char letter) {
 // path checks.
 void draw_panel() {
     draw_dialog_panel(4, 42, 7);
-    dos_setdisk(2);
-}
-
-void show_key_legend() {
-    screen_print(24, 0, 0x4F,
-                 "Enter.Выбор                                                            F10.Выход"_cp);
-    screen_print(24, 0, 0x4E, "Enter");
-    screen_print(24, 71, 0x4E, "F10");
+    dos_setdisk(dos_drive_c);
 }
 
 // Edits the path field at window row `row`; the field is repainted in the
 // answer colour afterwards.
-std::uint16_t edit_path_field(int row, char* path, char* letter, std::int16_t* drive) {
-    win_print(row, field_col, 0x70, field_blanks);
+std::uint16_t edit_path_field(int row, std::span<char> path, char* letter, std::int16_t* drive) {
+    win_print(row, field_col, attr_bar, field_blanks);
     win_goto(row, field_col);
-    win_text_attr(0x70);
+    win_text_attr(attr_bar);
     win_goto(row, field_col);
     std::uint16_t key = edit_line(path, path_max);
     *letter = path[0];
     *drive = static_cast<std::int16_t>(drive_number_of(path[0]));
     win_goto(row, field_col);
-    paint_attr(0x34, field_cells);
+    paint_attr(attr_chosen, field_cells);
     return key;
 }
 
@@ -67,18 +61,19 @@ std::uint16_t edit_path_field(int row, char* path, char* letter, std::int16_t* d
 // A "no" blanks row 18, where the follow-up question stands.
 std::uint16_t ask_yes_no(int* answer) {
     const char* const items[] = {yes_text, no_text, nullptr};
-    int index = pick_list(17, 29, 18, 44, BOX_NONE, 0x03, 0x31, 0x70, items, *answer == 1 ? 0 : 1);
+    int index = pick_list(17, 29, 18, 44, BOX_NONE, attr_list_border, attr_choice, attr_bar, items,
+                          *answer == 1 ? 0 : 1);
     if (index == 0) {
         *answer = 1;
-        win_print(16, 28, 0x34, yes_text);
-        win_print(16, 35, 0x31, no_text);
+        win_print(16, 28, attr_chosen, yes_text);
+        win_print(16, 35, attr_choice, no_text);
         return KEY_ENTER;
     }
     if (index == 1) {
         *answer = 0;
-        win_print(16, 28, 0x31, yes_text);
-        win_print(16, 35, 0x34, no_text);
-        win_print(18, 7, 0x33, "                                     ");  // 37
+        win_print(16, 28, attr_choice, yes_text);
+        win_print(16, 35, attr_chosen, no_text);
+        win_print(18, 7, attr_panel_blank, "                                     ");  // 37
         return KEY_ENTER;
     }
     if (index == pick_tab) return KEY_TAB;
@@ -88,8 +83,8 @@ std::uint16_t ask_yes_no(int* answer) {
 // The path text "%c:%s" cut to 50 characters; the directory is the text
 // held in its buffer.
 void make_path_text(char* path, char letter, std::span<const char> directory) {
-    auto held = static_cast<int>(std::find(directory.begin(), directory.end(), '\0') - directory.begin());
-    std::snprintf(path, path_max + 1, "%c:%.*s", letter, held, directory.data());
+    auto held = std::find(directory.begin(), directory.end(), '\0') - directory.begin();
+    std::snprintf(path, path_max + 1, "%c:%.*s", letter, static_cast<int>(held), directory.data());
 }
 
 // The directory part (without "X:") of a path text, or an empty text when
@@ -103,9 +98,10 @@ bool is_back(std::uint16_t key) { return key == KEY_ESC || key == KEY_F10; }
 
 // The yes/no answers of row 16, neither chosen yet, and the key legend.
 void show_answers_and_legend() {
-    win_print(16, 28, 0x31, yes_text);
-    win_print(16, 35, 0x31, no_text);
-    show_key_legend();
+    win_print(16, 28, attr_choice, yes_text);
+    win_print(16, 35, attr_choice, no_text);
+    show_key_legend(
+        "Enter.Выбор                                                            F10.Выход"_cp);
 }
 
 enum class StepMove { stay, completed, backed_out };
@@ -114,11 +110,12 @@ enum class StepMove { stay, completed, backed_out };
 // back (back from step 1 leaves the form), Enter goes forward unless this
 // is the path step and the path is refused; completed once Enter has left
 // last_step.
-StepMove next_step(int* step, std::uint16_t key, int path_step, char* path, int last_step) {
+StepMove next_step(int* step, std::uint16_t key, int path_step, std::span<char> path,
+                   int last_step) {
     if (is_back(key)) {
         if (--*step < 1) return StepMove::backed_out;
     } else if (key == KEY_ENTER) {
-        if (*step == path_step && validate_path(path) != 0) return StepMove::stay;
+        if (*step == path_step && validate_path(path) != path_accepted) return StepMove::stay;
         ++*step;
         if (*step > last_step) return StepMove::completed;
     }
@@ -131,8 +128,8 @@ TargetChoice target_dialog(std::span<char> directory, TargetChoice choice) {
     char path[path_buffer_size];
     draw_panel();
     make_path_text(path, choice.letter, directory);
-    win_print(14, 7, 0x3E, "Куда устанавливать : "_cp);
-    win_print(16, 7, 0x3E, "Сетевая версия ? "_cp);
+    win_print(14, 7, attr_question, "Куда устанавливать : "_cp);
+    win_print(16, 7, attr_question, "Сетевая версия ? "_cp);
     show_answers_and_legend();
 
     int step = 1;
@@ -166,7 +163,7 @@ SaveChoice save_dialog(std::span<char> directory, char target_letter, SaveChoice
     char path[path_buffer_size];
     draw_panel();
     make_path_text(path, target_letter, directory);
-    win_print(14, 7, 0x3E, "Сохранять предыдущую версию ? "_cp);
+    win_print(14, 7, attr_question, "Сохранять предыдущую версию ? "_cp);
     show_answers_and_legend();
 
     int step = 1;
@@ -177,7 +174,7 @@ SaveChoice save_dialog(std::span<char> directory, char target_letter, SaveChoice
             key = ask_yes_no(&requested);
             choice.requested = static_cast<std::int16_t>(requested);
         } else {
-            win_print(18, 7, 0x3E, "Где сохранять : "_cp);
+            win_print(18, 7, attr_question, "Где сохранять : "_cp);
             key = edit_path_field(18, path, &choice.letter, &choice.drive);
         }
         StepMove move = next_step(&step, key, 2, path, choice.requested == 1 ? 2 : 1);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "host/dos.h"
+
 // The answers of target_dialog; the defaults are the values a run starts
 // with. letter and drive come from the path text as it stood when the
 // dialog ended: a path emptied by Esc gives letter 0 and a drive that
@@ -14,7 +16,7 @@
 struct TargetChoice {
     bool completed = false;            // false: Esc or F10 on the first step
     char letter = 'C';                 // first character of the path, as typed
-    std::int16_t drive = 2;            // that letter in upper case minus 'A'
+    std::int16_t drive = dos_drive_c;  // that letter in upper case minus 'A'
     std::int16_t network_version = 0;  // 1: the network version
     std::int16_t server_install = 0;   // for the network version: 1 server, 0 workstation
 };

@@ -10,6 +10,7 @@
 #include "host/cp866.h"
 #include "host/dos.h"
 #include "host/end_of_run.h"
+#include "ui/palette.h"
 #include "ui/title_screen.h"
 #include "ui/window.h"
 
@@ -21,12 +22,6 @@ constexpr int window_top = 13;
 constexpr int window_left = 1;
 constexpr int window_bottom = 21;  // grows by `extra` rows for long messages
 constexpr int window_right = 49;
-constexpr int border_attr = 0x13;
-constexpr int text_attr = 0x4F;
-constexpr int context_attr = 0x4E;
-constexpr int prompt_attr = 0x4B;
-constexpr int status_attr = 0x4F;
-constexpr int status_key_attr = 0x4E;
 
 // Long enough for the longest catalogue text and for message 267 with a
 // version text of 98 characters.
@@ -35,12 +30,15 @@ constexpr std::size_t message_size = 400;
 // cut at this size stays hidden just the same.
 constexpr std::size_t line_size = 128;
 
-const char* prompt_text(int prompt_mode) {
-    switch (prompt_mode) {
-    case 0: return "Нажмите любую клавишу для продолжения"_cp;
-    case 1: return "Любая клавиша - выход из программы"_cp;
-    default: return nullptr;
+// The prompt in the window; the Enter/F10 choice has its legend on row 24
+// instead.
+const char* prompt_text(PromptMode prompt) {
+    switch (prompt) {
+    case PromptMode::any_key_continues: return "Нажмите любую клавишу для продолжения"_cp;
+    case PromptMode::any_key_ends: return "Любая клавиша - выход из программы"_cp;
+    case PromptMode::enter_or_f10: break;
     }
+    return nullptr;
 }
 
 // Prints the message line by line from `row`; the piece after the last line
@@ -54,7 +52,7 @@ int print_message_lines(int row, const char* message) {
         if (length >= sizeof line) length = sizeof line - 1;
         std::memcpy(line, start, length);
         line[length] = 0;
-        win_print_centered(row++, text_attr, line);
+        win_print_centered(row++, attr_error_text, line);
         if (!end) return row;
         start = end + 1;
     }
@@ -67,17 +65,11 @@ int count_line_breaks(const char* text) {
     return count;
 }
 
-void show_status_line() {
-    screen_print(24, 0, status_attr,
-                 "Enter.Продолжить                                                       F10.Выход"_cp);
-    screen_print(24, 0, status_key_attr, "Enter");
-    screen_print(24, 71, status_key_attr, "F10");
-}
-
 }  // namespace
 
-ErrorAnswer error_dialog(ErrorCode code, int prompt_mode, int detail_mode, const char* program_text) {
-    if (detail_mode == 0) return ErrorAnswer::go_on;
+ErrorAnswer error_dialog(ErrorCode code, PromptMode prompt, DetailMode detail,
+                         const char* program_text) {
+    if (detail == DetailMode::none) return ErrorAnswer::go_on;
     // The number the failed operation left, before anything below changes it.
     const int system_error = dos_errno;
     // A caller may have filled the whole buffer; it is one line of text.
@@ -87,18 +79,18 @@ ErrorAnswer error_dialog(ErrorCode code, int prompt_mode, int detail_mode, const
 
     char message[message_size];
     if (const char* text = error_message(code)) {
-        if (code == 267)
+        if (code == msg_never_started)
             std::snprintf(message, sizeof message, "%s%s%s", text, program_text ? program_text : "",
                           "\nПосле ее запуска повторите установку.\n"_cp);
         else
             std::snprintf(message, sizeof message, "%s", text);
     } else {
         std::snprintf(message, sizeof message, "Неизвестная ошибка: 0x%4.4x"_cp, code);
-        prompt_mode = 1;  // an unlisted code always ends the run
+        prompt = PromptMode::any_key_ends;  // an unlisted code always ends the run
     }
 
     const bool group0 = code < 256;
-    const bool with_system_line = detail_mode == 2;
+    const bool with_system_line = detail == DetailMode::with_system_error;
     char system_line[80];
     std::snprintf(system_line, sizeof system_line, "DOS report: %s (%2d)",
                   system_error_text(system_error), system_error);
@@ -110,19 +102,20 @@ ErrorAnswer error_dialog(ErrorCode code, int prompt_mode, int detail_mode, const
     // Short of memory the window cannot open: the text then goes into the
     // caller's window, which must not be closed afterwards.
     const bool opened = win_open(window_top, window_left, window_bottom + extra, window_right,
-                                 BOX_DOUBLE, border_attr, text_attr) != 0;
-    if (group0) win_print_centered(row++, context_attr, error_context);
+                                 BOX_DOUBLE, attr_error_border, attr_error_text) != 0;
+    if (group0) win_print_centered(row++, attr_error_context, error_context);
     row = print_message_lines(row, message);
-    if (with_system_line) win_print_centered(row++, text_attr, system_line);
+    if (with_system_line) win_print_centered(row++, attr_error_text, system_line);
 
-    if (const char* prompt = prompt_text(prompt_mode))
-        win_print_centered(5 + extra, prompt_attr, prompt);
-    else if (prompt_mode == 2)
-        show_status_line();
+    if (const char* text = prompt_text(prompt))
+        win_print_centered(5 + extra, attr_error_prompt, text);
+    else
+        show_key_legend(
+            "Enter.Продолжить                                                       F10.Выход"_cp);
 
     std::uint16_t key = get_key();
 
-    if (prompt_mode == 1 || prompt_mode == 2) {
+    if (prompt != PromptMode::any_key_continues) {
         // Failures to write the log are not reported: the report goes on.
         if (group0) dos_printf("%s\n", error_context);
         dos_printf("Error! Type=%4x, Errno=%d\n", static_cast<unsigned>(code), system_error);
@@ -132,12 +125,18 @@ ErrorAnswer error_dialog(ErrorCode code, int prompt_mode, int detail_mode, const
 
     if (opened) win_close();
     print_footer_line();
-    return prompt_mode == 1 || (prompt_mode == 2 && key == KEY_F10) ? ErrorAnswer::end_run
-                                                                    : ErrorAnswer::go_on;
+    const bool ends = prompt == PromptMode::any_key_ends ||
+                      (prompt == PromptMode::enter_or_f10 && key == KEY_F10);
+    return ends ? ErrorAnswer::end_run : ErrorAnswer::go_on;
 }
 
-void report_error(ErrorCode code, int prompt_mode, int detail_mode, const char* program_text) {
-    if (error_dialog(code, prompt_mode, detail_mode, program_text) == ErrorAnswer::end_run) end_run();
+void report_error(ErrorCode code, PromptMode prompt, DetailMode detail, const char* program_text) {
+    if (error_dialog(code, prompt, detail, program_text) == ErrorAnswer::end_run) end_run();
+}
+
+void report_fatal(ErrorCode code, DetailMode detail, const char* program_text) {
+    static_cast<void>(error_dialog(code, PromptMode::any_key_ends, detail, program_text));
+    end_run();
 }
 
 void alert_beep() {

@@ -2,16 +2,18 @@
 // window of a refused path and the sound of a refused key.
 #include "ui/line_input.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/bios.h"
+#include "ui/palette.h"
 #include "ui/window.h"
 
 namespace {
 
 constexpr int field_cells = 15;
-// Typing stops here whatever max says: the callers' buffers hold 50
-// characters, the backslash validate_path may add, and the terminator.
+// Typing stops here whatever max says: the path fields hold 50 characters,
+// the backslash validate_path may add, and the terminator.
 constexpr int text_limit = 50;
 
 // Draws the visible part of the text and puts the cursor on the field.
@@ -30,8 +32,16 @@ void draw_field(const char* text, int cursor, int origin_row, int origin_col) {
 
 }  // namespace
 
-std::uint16_t edit_line(char* text, int max) {
-    if (!win_any_open()) return 4;
+std::uint16_t edit_line(std::span<char> buffer, int max) {
+    if (!win_any_open()) return edit_no_window;
+    if (buffer.empty()) return KEY_ESC;  // no room for any text: left as by Esc
+    char* text = buffer.data();
+    // The last position that may be typed: within max, the field's limit
+    // and the buffer, which keeps one byte for the terminator.
+    const int buffer_limit = static_cast<int>(std::min<std::size_t>(buffer.size() - 1, text_limit));
+    const int limit = std::min(max, buffer_limit);
+    // A text without a terminator in the buffer is cut to what it can hold.
+    if (std::find(buffer.begin(), buffer.end(), '\0') == buffer.end()) text[buffer.size() - 1] = 0;
     int origin_row = 0, origin_col = 0;
     win_cursor_get(&origin_row, &origin_col);
     cursor_show();
@@ -70,7 +80,7 @@ std::uint16_t edit_line(char* text, int max) {
         case KEY_SPACE:
             break;  // blanks cannot be typed
         default: {
-            if (cursor >= max || cursor >= text_limit) break;
+            if (cursor >= limit) break;
             int ch = key & 0xFF;
             if (ch < 0x20 || ch > 0x7E) {
                 reject_beep();
@@ -80,7 +90,7 @@ std::uint16_t edit_line(char* text, int max) {
             if (cursor == length) text[cursor + 1] = 0;
             text[cursor] = static_cast<char>(ch);
             ++cursor;
-            if (cursor == text_limit) {
+            if (cursor == buffer_limit) {
                 text[cursor] = 0;
                 cursor_hide();
             }
@@ -106,9 +116,10 @@ void show_line_message(const char* text) {
     cursor_hide();
     int width = static_cast<int>(std::strlen(text)) + 10;
     int left = (80 - width) / 2;
-    if (win_open(8, left, 12, left + width, BOX_SINGLE, 0x78, 0x70) == 0) return;
-    win_shadow(0x08);
-    win_print(1, 5, 0x70, text);
+    if (win_open(8, left, 12, left + width, BOX_SINGLE, attr_notice_border, attr_notice_text) == 0)
+        return;
+    win_shadow(attr_notice_shadow);
+    win_print(1, 5, attr_notice_text, text);
     reject_beep();
     get_key();
     win_close();

@@ -1,14 +1,34 @@
-// Line input and path checks.
+// Line input and path checks: the one-line editor of the path fields, the
+// check of a typed path, and the small window that refuses one.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
-// Edits text in place in a 15-cell field at the window cursor; returns the
-// key that ended the edit (Enter, Tab, Esc or F10; after Esc or F10 the text
-// is empty). max is the number of positions that may be typed.
-std::uint16_t edit_line(char* text, int max);
-// 0 when the path is acceptable, otherwise -1 to -5 after its message. May
-// append a backslash (the buffer needs room for one more character).
-int validate_path(char* path);
+// What edit_line returns when no window is open to edit in.
+inline constexpr std::uint16_t edit_no_window = 4;
+
+// Edits the text held in the buffer in place, in a 15-cell field at the
+// window cursor; returns the key that ended the edit (Enter, Tab, Esc or
+// F10; after Esc or F10 the text is empty). max is the number of positions
+// that may be typed; typing also stops at 50 characters and where the
+// buffer would have no room for the terminator.
+[[nodiscard]] std::uint16_t edit_line(std::span<char> text, int max);
+
+// The verdict on a typed path; every refusal has shown its message.
+enum PathCheck : int {
+    path_accepted = 0,
+    path_bad_drive_letter = -1,   // no Latin letter first
+    path_not_from_root = -2,      // no ":\" after the letter
+    path_missing = -3,            // nothing after "X:\"
+    path_no_such_drive = -4,      // the drive is missing or holds no medium
+    path_bad_directory = -5,      // a character or a name DOS refuses
+};
+// Checks a typed installation or save path; may append the missing final
+// backslash to a path of at most 50 characters that has room for it in the
+// buffer (a longer path that lacks it is refused rather than extended).
+[[nodiscard]] PathCheck validate_path(std::span<char> path);
+// The refusal window: the text in a small window, the refusal sound, a key.
 void show_line_message(const char* text);
+// The sound of a refused key or path.
 void reject_beep();

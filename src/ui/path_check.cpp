@@ -1,4 +1,5 @@
 // The check of a typed installation or save path.
+#include <algorithm>
 #include <cstring>
 
 #include "host/cp866.h"
@@ -12,12 +13,12 @@ namespace {
 // hold 50 characters, the backslash and the terminator.
 constexpr std::size_t path_room = 50;
 
-const char* path_message(int result) {
+const char* path_message(PathCheck result) {
     switch (result) {
-    case -1: return "НЕПРАВИЛЬНО ЗАДАНО ИМЯ ДИСКА. ПОВТОРИТЕ ВВОД."_cp;
-    case -2: return "НЕПРАВИЛЬНО ЗАДАН ПУТЬ ДЛЯ УСТАНОВКИ. ПРИМЕР: C:\\KOVRA"_cp;
-    case -3: return "НЕ ЗАДАН ПУТЬ ДЛЯ УСТАНОВКИ. ПОВТОРИТЕ ВВОД."_cp;
-    case -4: return "НЕТ ТАКОГО ДИСКА. ПОВТОРИТЕ ВВОД."_cp;
+    case path_bad_drive_letter: return "НЕПРАВИЛЬНО ЗАДАНО ИМЯ ДИСКА. ПОВТОРИТЕ ВВОД."_cp;
+    case path_not_from_root: return "НЕПРАВИЛЬНО ЗАДАН ПУТЬ ДЛЯ УСТАНОВКИ. ПРИМЕР: C:\\KOVRA"_cp;
+    case path_missing: return "НЕ ЗАДАН ПУТЬ ДЛЯ УСТАНОВКИ. ПОВТОРИТЕ ВВОД."_cp;
+    case path_no_such_drive: return "НЕТ ТАКОГО ДИСКА. ПОВТОРИТЕ ВВОД."_cp;
     default: return "НЕПРАВИЛЬНО ЗАДАН КАТАЛОГ ДЛЯ УСТАНОВКИ. ПОВТОРИТЕ ВВОД."_cp;
     }
 }
@@ -29,10 +30,10 @@ bool is_latin_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <
 // is the current drive afterwards whatever the outcome.
 bool drive_usable(char letter) {
     int drive = dos_toupper(letter) - 'A';
-    dos_setdisk(2);
+    dos_setdisk(dos_drive_c);
     dos_setdisk(drive);
     bool usable = dos_getdisk() == drive && dos_chdir("\\") == 0;
-    dos_setdisk(2);
+    dos_setdisk(dos_drive_c);
     return usable;
 }
 
@@ -47,37 +48,38 @@ bool piece_acceptable(const char* piece, std::size_t length) {
     return base <= 8 && extension <= 3;
 }
 
-int check_path(char* path) {
-    if (!is_latin_letter(path[0])) return -1;
-    if (path[1] != ':' || path[2] != '\\') return -2;
+PathCheck check_path(std::span<char> buffer) {
+    // The text held: a buffer without a terminator holds nothing usable.
+    if (std::find(buffer.begin(), buffer.end(), '\0') == buffer.end()) return path_bad_directory;
+    char* path = buffer.data();
+    if (!is_latin_letter(path[0])) return path_bad_drive_letter;
+    if (path[1] != ':' || path[2] != '\\') return path_not_from_root;
     std::size_t length = std::strlen(path);
-    if (length < 4) return -3;
+    if (length < 4) return path_missing;
     if (path[length - 1] != '\\') {
-        if (length > path_room) return -5;  // no room for the backslash
+        // No room for the backslash.
+        if (length > path_room || length + 2 > buffer.size()) return path_bad_directory;
         path[length++] = '\\';
         path[length] = 0;
     }
-    if (!drive_usable(path[0])) return -4;
-    if (std::strpbrk(path + 3, "*?,;:><\"/|+=[]") != nullptr) return -5;
+    if (!drive_usable(path[0])) return path_no_such_drive;
+    if (std::strpbrk(path + 3, "*?,;:><\"/|+=[]") != nullptr) return path_bad_directory;
     // Pieces between backslashes; the first ("C:") is skipped.
     const char* piece = path + 3;
     while (*piece) {
         const char* end = std::strchr(piece, '\\');
         std::size_t piece_length = end ? static_cast<std::size_t>(end - piece) : std::strlen(piece);
-        if (!piece_acceptable(piece, piece_length)) return -5;
+        if (!piece_acceptable(piece, piece_length)) return path_bad_directory;
         if (!end) break;
         piece = end + 1;
     }
-    return 0;
+    return path_accepted;
 }
 
 }  // namespace
 
-// path needs room for one character more than it holds (at most 50 plus the
-// backslash and the terminator); a longer path that lacks the backslash is
-// refused rather than extended.
-int validate_path(char* path) {
-    int result = check_path(path);
-    if (result != 0) show_line_message(path_message(result));
+PathCheck validate_path(std::span<char> path) {
+    PathCheck result = check_path(path);
+    if (result != path_accepted) show_line_message(path_message(result));
     return result;
 }

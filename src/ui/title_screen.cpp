@@ -6,6 +6,7 @@
 
 #include "host/bios.h"
 #include "host/cp866.h"
+#include "ui/palette.h"
 #include "ui/title_screen.h"
 #include "ui/window.h"
 
@@ -32,55 +33,69 @@ const char* const logo_text = "K O V R A";
 std::int16_t colour_counter = 0;
 std::uint32_t last_recolour = 0;
 
-constexpr int frame_attr = 0x13;
-
 int text_length(const char* s) { return static_cast<int>(std::strlen(s)); }
 
 void recolour_logo() {
     cursor_goto(1, 65);
     if (colour_counter < 9 || colour_counter > 15) colour_counter = 9;
-    paint_attr(colour_counter | 0x10, 10);
+    paint_attr(colour_counter | attr_logo_cycle_base, 10);
     ++colour_counter;
     cursor_goto(1, 70);
     if (colour_counter < 9 || colour_counter > 14) colour_counter = 9;
-    paint_attr((colour_counter + 1) | 0x10, 1);
+    paint_attr((colour_counter + 1) | attr_logo_cycle_base, 1);
 }
 
 }  // namespace
 
-void print_footer_line() { screen_print(24, 0, 0x4F, footer_line); }
+void print_footer_line() { screen_print(24, 0, attr_footer, footer_line); }
+
+void show_key_legend(const char* legend) {
+    screen_print(24, 0, attr_footer, legend);
+    for (int start = 0; legend[start] != 0;) {
+        int end = start;
+        while (legend[end] != 0 && legend[end] != ' ' && legend[end] != '.') ++end;
+        if (legend[end] == '.' && end > start) {
+            char key[16];
+            int length = std::snprintf(key, sizeof key, "%.*s", end - start, legend + start);
+            if (length > 0) screen_print(24, start, attr_legend_key, key);
+        }
+        while (legend[end] != 0 && legend[end] != ' ') ++end;  // the rest of the word
+        while (legend[end] == ' ') ++end;
+        start = end;
+    }
+}
 
 void title_screen(const char* title) {
     cursor_hide();
-    win_open(0, 0, 23, 79, BOX_DOUBLE, frame_attr, frame_attr);
+    win_open(0, 0, 23, 79, BOX_DOUBLE, attr_frame, attr_frame);
     if (title == nullptr) title = "";
-    win_print(0, 30 - text_length(title) / 2, 0x1C, title);
+    win_print(0, 30 - text_length(title) / 2, attr_title, title);
 
     // The clock box: the line junctions close its corners.
-    win_fill(13, 51, 19, 72, ' ', 0x37);
-    win_hline(12, 50, 23, BOX_DOUBLE, frame_attr);
-    win_hline(20, 50, 23, BOX_DOUBLE, frame_attr);
-    win_vline(12, 50, 9, BOX_DOUBLE, frame_attr);
-    win_vline(12, 73, 9, BOX_DOUBLE, frame_attr);
+    win_fill(13, 51, 19, 72, ' ', attr_panel);
+    win_hline(12, 50, 23, BOX_DOUBLE, attr_frame);
+    win_hline(20, 50, 23, BOX_DOUBLE, attr_frame);
+    win_vline(12, 50, 9, BOX_DOUBLE, attr_frame);
+    win_vline(12, 73, 9, BOX_DOUBLE, attr_frame);
     // Its shadow: a blank column right of it and the row below recoloured.
-    win_vline(13, 74, 8, BOX_NONE, 0x07);
+    win_vline(13, 74, 8, BOX_NONE, attr_shadow_column);
     cursor_goto(21, 53);
-    paint_attr(0x03, 22);
+    paint_attr(attr_shadow, 22);
 
     DosDateTime now{};
     dos_gettime(&now);
     char text[40];
     int month = now.month >= 1 && now.month <= 12 ? now.month - 1 : 0;
     std::snprintf(text, sizeof text, " %2d %s %4d г."_cp, now.day, month_names[month], now.year);
-    win_print(14, 61 - text_length(text) / 2, 0x30, text);
+    win_print(14, 61 - text_length(text) / 2, attr_clock_text, text);
     int day = now.day_of_week >= 0 && now.day_of_week <= 6 ? now.day_of_week : 0;
     std::snprintf(text, sizeof text, "%s", day_names[day]);
-    win_print(16, 61 - text_length(text) / 2, 0x30, text);
+    win_print(16, 61 - text_length(text) / 2, attr_clock_text, text);
 
     // The title row separator, joined to the border, and the logo's divider.
-    win_hline(1, 0, 78, BOX_DOUBLE, frame_attr);
-    win_vline(0, 60, 2, BOX_DOUBLE, frame_attr);
-    win_print(0, 65, 0x19, logo_text);
+    win_hline(1, 0, 78, BOX_DOUBLE, attr_frame);
+    win_vline(0, 60, 2, BOX_DOUBLE, attr_frame);
+    win_print(0, 65, attr_logo, logo_text);
 
     print_footer_line();
     idle_hook = show_clock;
@@ -96,7 +111,7 @@ void show_clock() {
     char clock_text[22];
     std::snprintf(clock_text, sizeof clock_text, "%2d час.%2d мин.%2d сек."_cp, now.hour,
                   now.minute, now.second);
-    screen_print(19, 53, 0x30, clock_text);
+    screen_print(19, 53, attr_clock_text, clock_text);
 
     if (tick_count() >= last_recolour + 16u) {
         recolour_logo();
@@ -110,17 +125,17 @@ void show_clock() {
 }
 
 void draw_dialog_panel(int left, int length, int shadow_start) {
-    win_hline(12, left, length, BOX_DOUBLE, frame_attr);
-    win_hline(20, left, length, BOX_DOUBLE, frame_attr);
-    win_vline(12, left, 9, BOX_DOUBLE, frame_attr);
-    win_vline(12, 46, 9, BOX_DOUBLE, frame_attr);
-    win_vline(13, 47, 8, BOX_NONE, 0x07);
+    win_hline(12, left, length, BOX_DOUBLE, attr_frame);
+    win_hline(20, left, length, BOX_DOUBLE, attr_frame);
+    win_vline(12, left, 9, BOX_DOUBLE, attr_frame);
+    win_vline(12, 46, 9, BOX_DOUBLE, attr_frame);
+    win_vline(13, 47, 8, BOX_NONE, attr_shadow_column);
     cursor_goto(21, shadow_start);
-    paint_attr(0x03, 48 - shadow_start);
-    win_fill(13, left + 1, 19, 45, ' ', 0x37);
+    paint_attr(attr_shadow, 48 - shadow_start);
+    win_fill(13, left + 1, 19, 45, ' ', attr_panel);
 }
 
 void show_status(const char* text) {
-    screen_print(19, 53, 0xBE, text);
+    screen_print(19, 53, attr_status, text);
     bios_present();
 }

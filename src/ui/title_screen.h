@@ -3,7 +3,11 @@
 
 // The footer line of screen row 24 (at most 80 characters, CP866).
 extern const char* const footer_line;
-void print_footer_line();           // screen_print(24, 0, 0x4F, footer_line)
+void print_footer_line();           // screen_print(24, 0, attr_footer, footer_line)
+// Row 24 while a question waits: the legend (80 characters, CP866) in
+// white on red, and each key name in it (the word before a ".", as
+// "Enter" in "Enter.Выбор") in yellow.
+void show_key_legend(const char* legend);
 void title_screen(const char* title);
 void show_clock();                  // the idle hook
 // Names the step under way in the status field (screen row 19, column 53).

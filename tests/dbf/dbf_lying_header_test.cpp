@@ -58,7 +58,7 @@ TEST_F(DbfTest, LyingHeadersFailWithoutTouchingTheRecords) {
         char value[64] = {};
         // The lookup refuses the same tables or finds nothing in them, and
         // never writes outside the records that are there.
-        dbf_lookup_read(path.c_str(), value, "2  ", 1, 2);
+        static_cast<void>(dbf_lookup_read(path.c_str(), value, "2  ", 1, 2));
         EXPECT_EQ(dbf_lookup_write(path.c_str(), "x.x  ", "1  ", 1, 2) == 0,
                   std::string(c.what).rfind("record count", 0) == 0);
         const std::string after = host_bytes();

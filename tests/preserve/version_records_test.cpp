@@ -122,7 +122,7 @@ TEST_P(NumberFieldFailure, EndsTheRunWithCodeOne) {
             host_set_key_script("Enter", error);
             dos_chdir("C:\\KOVRA");
             open_log();
-            read_number_field("KOVRA", "paths.dbf", "ТЕКУЩИЙ ГОД         "_cp, 1, 2);
+            static_cast<void>(read_number_field("KOVRA", "paths.dbf", "ТЕКУЩИЙ ГОД         "_cp, 1, 2));
             std::exit(99);  // must not be reached
         },
         ::testing::ExitedWithCode(0), "");

@@ -13,6 +13,7 @@
 #include "host/kit_format.h"
 #include "run/description.h"
 #include "run/run_context.h"
+#include "run/text_lines.h"
 #include "support/kit_files.h"
 
 namespace {

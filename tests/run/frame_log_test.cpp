@@ -8,6 +8,8 @@
 #include "host/dos.h"
 #include "host/host.h"
 #include "host/host_internal.h"
+#include "run/abort_run.h"
+#include "run/install_log.h"
 #include "run/run_context.h"
 #include "support/installer_run.h"
 #include "ui/error_dialog.h"

@@ -11,6 +11,7 @@
 #include "host/dos.h"
 #include "host/host.h"
 #include "run/description.h"
+#include "run/entry.h"
 #include "run/run_context.h"
 #include "support/installer_run.h"
 

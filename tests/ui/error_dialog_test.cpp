@@ -81,7 +81,7 @@ TEST_F(ErrorDialog, DisketteRequestContinuesOnAnyKeyAndLogsNothing) {
     std::snprintf(error_context, sizeof error_context, "ДИСК %1d"_cp, 2);
     for (const char* key : {"Enter", "F10", "Esc"}) {
         keys(key);
-        report_error(4, 0, 1);
+        report_error(4, PromptMode::any_key_continues, DetailMode::message);
         // The window is closed again: what stays is the footer repaint.
         EXPECT_EQ(video_memory[13][1].ch, ' ') << key;
     }
@@ -105,7 +105,7 @@ TEST_F(ErrorDialog, SystemErrorLineLayoutAndLogOrder) {
     std::snprintf(error_context, sizeof error_context, "Ошибка создания %c\\%s"_cp, 'C', "KOVRA");
     keys("Enter");
     dos_errno = 5;
-    report_error(5, 2, 2);
+    report_error(5, PromptMode::enter_or_f10, DetailMode::with_system_error);
 
     std::string screen = dump(1);
     auto line = [&](int interior_row) { return kit_test::screen_line(screen, 14 + interior_row); };
@@ -127,23 +127,23 @@ TEST_F(ErrorDialog, SystemErrorLineLayoutAndLogOrder) {
 TEST_F(ErrorDialog, WindowGeometryAndColours) {
     struct Case {
         ErrorCode code;
-        int prompt_mode;
+        PromptMode prompt;
         int bottom;           // last screen row of the window
         int first_message_row;
         int prompt_row;       // interior row of the prompt
     };
     const Case cases[] = {
-        {4, 0, 21, 2, 5},     // context row, two lines
-        {265, 0, 22, 0, 6},   // six lines: one more row
-        {268, 0, 22, 0, 6},
-        {273, 0, 22, 0, 6},
-        {256, 0, 21, 1, 5},   // group 1, two lines
+        {4, PromptMode::any_key_continues, 21, 2, 5},     // context row, two lines
+        {265, PromptMode::any_key_continues, 22, 0, 6},   // six lines: one more row
+        {268, PromptMode::any_key_continues, 22, 0, 6},
+        {273, PromptMode::any_key_continues, 22, 0, 6},
+        {256, PromptMode::any_key_continues, 21, 1, 5},   // group 1, two lines
     };
     std::snprintf(error_context, sizeof error_context, "%s", "ДИСК 3"_cp);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         keys("Enter");
-        report_error(c.code, c.prompt_mode, 1);
+        report_error(c.code, c.prompt, DetailMode::message);
     }
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -171,7 +171,7 @@ TEST_F(ErrorDialog, WindowGeometryAndColours) {
 TEST_F(ErrorDialog, Attributes) {
     std::snprintf(error_context, sizeof error_context, "%s", "ДИСК 2"_cp);
     keys("Enter");
-    report_error(4, 0, 1);
+    report_error(4, PromptMode::any_key_continues, DetailMode::message);
     std::string attrs = kit_test::read_file(work.path / "dumps" / "screen-0001.attr");
     auto attr = [&](int row, int col) {
         return std::stoi(kit_test::screen_line(attrs, row).substr(2 * col, 2), nullptr, 16);
@@ -195,7 +195,7 @@ TEST_F(ErrorDialog, Attributes) {
 TEST_F(ErrorDialog, StatusLineKeysInYellow) {
     std::snprintf(error_context, sizeof error_context, "%s", "Не найден файл A:\\start.exe"_cp);
     keys("Enter");
-    report_error(0, 2, 1);
+    report_error(0, PromptMode::enter_or_f10, DetailMode::message);
     std::string attrs = kit_test::read_file(work.path / "dumps" / "screen-0001.attr");
     std::string row24 = kit_test::screen_line(attrs, 24);
     for (int col = 0; col < 80; ++col) {
@@ -209,7 +209,7 @@ TEST_F(ErrorDialog, MissingFileEnterLogsAndContinues) {
     std::snprintf(error_context, sizeof error_context, "Не найден файл %c:\\%s"_cp, 'A', "KOV.EXE");
     dos_errno = 2;
     keys("Enter");
-    report_error(0, 2, 1);
+    report_error(0, PromptMode::enter_or_f10, DetailMode::message);
     EXPECT_EQ(log(), std::string("Не найден файл A:\\KOV.EXE\nError! Type=   0, Errno=2\n"_cp) +
                          error_message(0));
 }
@@ -221,7 +221,7 @@ TEST_F(ErrorDialog, MissingFileF10LogsAndEndsTheRun) {
     EXPECT_EXIT(
         {
             dos_errno = 2;
-            report_error(0, 2, 1);
+            report_error(0, PromptMode::enter_or_f10, DetailMode::message);
             std::_Exit(99);  // not reached
         },
         ::testing::ExitedWithCode(0), "");
@@ -236,7 +236,7 @@ TEST_F(ErrorDialog, UnlistedCodeEndsTheRun) {
     EXPECT_EXIT(
         {
             dos_errno = 0;
-            report_error(786, 0, 1);
+            report_error(786, PromptMode::any_key_continues, DetailMode::message);
             std::_Exit(99);
         },
         ::testing::ExitedWithCode(0), "");
@@ -258,7 +258,7 @@ TEST_F(ErrorDialog, SystemErrorTexts) {
     std::snprintf(error_context, sizeof error_context, "%s", "x");
     keys("Enter");
     dos_errno = 30;
-    report_error(1, 0, 2);
+    report_error(1, PromptMode::any_key_continues, DetailMode::with_system_error);
     EXPECT_NE(dump(1).find("DOS report: Unknown error (30)"), std::string::npos);
 }
 
@@ -268,7 +268,8 @@ TEST_F(ErrorDialog, TrailingLineBreakTakesARow) {
     for (ErrorCode code : {269, 270, 271, 272}) {
         SCOPED_TRACE(code);
         keys("Enter");
-        report_error(code, 0, 2);  // 3 + 1 empty + system line = 5 rows
+        // 3 + 1 empty + system line = 5 rows
+        report_error(code, PromptMode::any_key_continues, DetailMode::with_system_error);
     }
     for (int n = 1; n <= 4; ++n) {
         std::string screen = dump(n);
@@ -284,8 +285,8 @@ TEST_F(ErrorDialog, TrailingLineBreakTakesARow) {
 
 TEST_F(ErrorDialog, DetailModeZeroDoesNothing) {
     std::string before = host_screen_text();
-    report_error(0, 1, 0);     // would end the run otherwise
-    report_error(786, 1, 0);
+    report_error(0, PromptMode::any_key_ends, DetailMode::none);     // would end the run otherwise
+    report_error(786, PromptMode::any_key_ends, DetailMode::none);
     EXPECT_TRUE(host_sound_events().empty());
     EXPECT_EQ(host_screen_text(), before);
     EXPECT_EQ(log(), "");
@@ -329,7 +330,7 @@ TEST_F(ErrorDialog, InstalledVersionText) {
 
     // In the dialog it is the third line.
     keys("Enter");
-    report_error(267, 0, 1, installed_version_text());
+    report_error(267, PromptMode::any_key_continues, DetailMode::message, installed_version_text());
     std::string screen = dump(1);
     EXPECT_NE(kit_test::screen_line(screen, 14 + 2).find("Бухгалтерия"), std::string::npos);
     EXPECT_NE(kit_test::screen_line(screen, 14 + 3).find("После ее запуска повторите установку."),
@@ -343,7 +344,7 @@ TEST_F(ErrorDialog, WithoutMemoryForItsWindowTheCallersWindowStays) {
     host_memory_reset(0);
     std::snprintf(error_context, sizeof error_context, "%s", "x");
     keys("Enter");
-    report_error(0, 2, 1);
+    report_error(0, PromptMode::enter_or_f10, DetailMode::message);
     host_memory_reset(-1);
     EXPECT_TRUE(win_any_open());
     EXPECT_NE(log().find("Error! Type=   0"), std::string::npos);
