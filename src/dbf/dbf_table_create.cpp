@@ -116,17 +116,14 @@ int dbf_create(const char* path) {
     dbf_stamp_date(header);
     dbf_put_u16(header + 8, 32 * n + 34);
     dbf_put_u16(header + 10, record_length);
-    std::FILE* f = dos_fopen(path, "wb");
+    // Written whole or not at all: a failure leaves no partial table that
+    // a retry would refuse as existing.
+    std::FILE* f = dos_fopen_atomic(path, "wb", false);
     if (!f) {
-        dbf_error = DBF_CANNOT_CREATE;
+        dbf_error = dos_errno == DOS_EEXIST ? DBF_EXISTS : DBF_CANNOT_CREATE;
         return -1;
     }
-    if (std::fwrite(header, 1, sizeof header, f) != sizeof header) {
-        std::fclose(f);
-        dbf_error = DBF_IO;
-        return -1;
-    }
-    bool ok = true;
+    bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
     for (int i = 0; ok && i < n; ++i) {
         const DbfFieldInfo& field = dbf_table.fields[i];
         std::uint8_t d[dbf_descriptor_size] = {};
@@ -144,8 +141,15 @@ int dbf_create(const char* path) {
     ok = ok && std::fwrite(terminator, 1, sizeof terminator, f) == sizeof terminator;
     // The end marker after the empty record area, as every close writes it.
     ok = ok && std::fputc(dbf_end_marker, f) != EOF;
-    ok = std::fclose(f) == 0 && ok;
+    if (!ok) {
+        dos_fdiscard(f);
+        end_definition();
+        dbf_error = DBF_IO;
+        return -1;
+    }
+    // The close puts the table in place; a name taken meanwhile is refused.
+    ok = std::fclose(f) == 0;
     end_definition();
-    dbf_error = ok ? DBF_OK : DBF_IO;
+    dbf_error = ok ? DBF_OK : dos_errno == DOS_EEXIST ? DBF_EXISTS : DBF_IO;
     return ok ? 0 : -1;
 }

@@ -11,7 +11,8 @@
 // - a failing call returns -1 (or a null pointer) and leaves the DOS error
 //   number in dos_errno (numbering of system_error_texts: 2 file not found,
 //   3 path not found, 4 too many open files, 5 access denied, 8 not enough
-//   memory, 15 invalid drive, 18 no more files, 35 file exists, ...);
+//   memory, 15 invalid drive, 18 no more files, 35 file exists, 39 disk
+//   full, ...);
 // - disk errors never prompt: a drive without a medium fails the call.
 #pragma once
 
@@ -27,7 +28,7 @@ enum DosError {
     DOS_EMFILE = 4, DOS_EACCES = 5, DOS_EBADF = 6, DOS_ENOMEM = 8,
     DOS_EINVDAT = 13, DOS_EINVDRV = 15, DOS_ECURDIR = 16, DOS_ENOTSAM = 17,
     DOS_ENMFILE = 18, DOS_EINVAL = 19, DOS_E2BIG = 20, DOS_ENOEXEC = 21,
-    DOS_EXDEV = 22, DOS_EEXIST = 35,
+    DOS_EXDEV = 22, DOS_EEXIST = 35, DOS_EDISKFULL = 39,
 };
 
 // ---- drives and directories ----------------------------------------------
@@ -56,6 +57,17 @@ int dos_rename(const char* from, const char* to);  // 0 or -1
 // fread, fwrite, fprintf, fgetc, fseek, ftell, fclose all work on it.
 // Files the installer creates get upper-case 8.3 names.
 std::FILE* dos_fopen(const char* path, const char* mode);
+// Writing a whole file, all or nothing ("w", "wb" or "wt"): the stream
+// writes a temporary file in path's directory, and fclose puts it in place
+// only when every write, the close and the rename succeeded. Otherwise
+// fclose returns EOF with dos_errno set, and path is exactly as it was (no
+// half-written file under any name). replace: an existing file is replaced
+// (keeping its permissions); otherwise the name must be free, at the open
+// and at fclose (35, file exists). A read-only file is never replaced.
+std::FILE* dos_fopen_atomic(const char* path, const char* mode, bool replace);
+// Abandons a stream of dos_fopen_atomic: nothing takes the name. On any
+// other stream it is fclose.
+void dos_fdiscard(std::FILE* stream);
 // Size of an existing file, or -1.
 long dos_filesize(const char* path);
 
@@ -123,7 +135,8 @@ int dos_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int dos_reopen_stdout(const char* path, const char* mode);
 // Closes standard output (after a reopen, the file); later writes go nowhere.
 void dos_close_stdout();
-// Closes every file opened with dos_fopen except standard output.
+// Closes every file opened with dos_fopen except standard output; an
+// unfinished dos_fopen_atomic stream is abandoned.
 void dos_close_all_files();
 
 // ---- the command interpreter ----------------------------------------------

@@ -25,7 +25,9 @@ TEST_F(FsTest, WildcardsFollowDosRules) {
                           "STAND5.DBF", "Mixed.Cdx", "MIXED.CDX"})
         put(std::string("a/") + n, "x");
     struct Case { const char* pattern; Names expected; } cases[] = {
-        {"*.*", {"A.TXT", "B.TX", "KIT.###", "MIXED.CDX", "README", "STAND5.DBF", "STAND55N.DBF", "STAND55Z.DBF"}},
+        // Mixed.Cdx cannot have MIXED.CDX, which the upper-case name holds.
+        {"*.*", {"A.TXT", "B.TX", "KIT.###", "MIXED.CDX", "MIXED~1.CDX", "README", "STAND5.DBF", "STAND55N.DBF",
+                 "STAND55Z.DBF"}},
         {"*", {"README"}},
         {"A:\\stand55*.dbf", {"STAND55N.DBF", "STAND55Z.DBF"}},
         {"*.###", {"KIT.###"}},

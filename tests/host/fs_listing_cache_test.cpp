@@ -117,11 +117,14 @@ TEST_F(ListingCacheTest, FindOfOneNameMatchesAsTheWildcardSearchDoes) {
         const char* pattern;
         const char* names;
     } cases[] = {
-        {"C:\\W\\ABCDEFGH", "ABCDEFGHI"},      // compared on 8 + 3 characters
-        {"C:\\W\\abcdefghi", "ABCDEFGHI"},
-        {"C:\\W\\readme.txt", "README.TXT"},   // case variants list once
-        {"C:\\W\\LONGFILE.TXT", "LONGFILE.TXT"},
-        {"C:\\W\\longfilename.txt", "LONGFILE.TXT"},
+        // A DOS name never matches a longer host name, only its own.
+        {"C:\\W\\ABCDEFGH", ""},
+        {"C:\\W\\abcdefghi", ""},
+        {"C:\\W\\abcdef~1", "ABCDEF~1"},
+        {"C:\\W\\readme.txt", "README.TXT"},   // of two case variants, one has the name
+        {"C:\\W\\README~1.TXT", "README~1.TXT"},
+        {"C:\\W\\LONGFILE.TXT", ""},
+        {"C:\\W\\longfi~1.txt", "LONGFI~1.TXT"},
         {"C:\\W\\README", ""},
         {"C:\\W\\README.TX", ""},
     };
@@ -135,8 +138,8 @@ TEST_F(ListingCacheTest, FindOfOneNameMatchesAsTheWildcardSearchDoes) {
 }
 
 TEST_F(ListingCacheTest, CopyIntoADirectoryMeetsTheNamesItJustMade) {
-    // Two long source names cut to one DOS name: the second copy replaces
-    // the first, as DOS does, rather than failing on the name just taken.
+    // Two long source names have two short names, and each copy gets its
+    // own; an existing destination in another case is replaced in place.
     map('D', "d");
     put("c/src/abcdefghij", "first");
     put("c/src/abcdefghik", "second");
@@ -145,8 +148,9 @@ TEST_F(ListingCacheTest, CopyIntoADirectoryMeetsTheNamesItJustMade) {
     settle("c/src");
     settle("d/dst");
     ASSERT_EQ(dos_system("copy C:\\SRC D:\\DST >NUL"), 0);
-    EXPECT_EQ(get("d/dst/ABCDEFGH"), "second");
+    EXPECT_EQ(get("d/dst/ABCDEF~1"), "first");
+    EXPECT_EQ(get("d/dst/ABCDEF~2"), "second");
     EXPECT_EQ(get("d/dst/f0001.dbf"), "new");  // the existing entry, in any case
     EXPECT_FALSE(exists("d/dst/F0001.DBF"));
-    EXPECT_EQ(listing("D:\\DST\\*.*"), "ABCDEFGH F0001.DBF");
+    EXPECT_EQ(listing("D:\\DST\\*.*"), "ABCDEF~1 ABCDEF~2 F0001.DBF");
 }

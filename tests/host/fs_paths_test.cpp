@@ -1,10 +1,14 @@
-// DOS paths on the host: drives, current directories, "..", case, links.
+// DOS paths on the host: drives, current directories, "..", case, links,
+// and links swapped in while the layer works.
 #include <unistd.h>
 
-#include "host/cp866.h"
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "fs_test_fixture.h"
+#include "host/cp866.h"
+#include "host/fs/fs_internal.h"
 
 namespace fs = kit_test::fs;
 
@@ -33,7 +37,7 @@ TEST_F(FsTest, PathsClimbNoHigherThanTheDriveRoot) {
     EXPECT_EQ(root + "/c/ESCAPE.TXT", host);
 }
 
-TEST_F(FsTest, SymbolicLinksOutOfTheDriveAreAbsent) {
+TEST_F(FsTest, SymbolicLinksAreAbsent) {
     map('C', "c");
     put("outside/SECRET.TXT", "secret");
     put("c/KOVRA/F.TXT", "inside");
@@ -50,15 +54,15 @@ TEST_F(FsTest, SymbolicLinksOutOfTheDriveAreAbsent) {
     // Creating a file under the link's name must not write through it.
     EXPECT_EQ(nullptr, dos_fopen("C:\\secret.txt", "w"));
     EXPECT_EQ(DOS_EACCES, dos_errno);
-    std::FILE* f = dos_fopen("C:\\IN\\F.TXT", "r");
-    ASSERT_NE(nullptr, f);  // a link inside the drive is followed
-    std::fclose(f);
+    // A link is never followed, even one that stays inside the drive.
+    EXPECT_EQ(nullptr, dos_fopen("C:\\IN\\F.TXT", "r"));
+    EXPECT_EQ(DOS_ENOPATH, dos_errno);
 
     DosFind found;
     std::vector<std::string> names;
     for (int r = dos_findfirst("C:\\*.*", &found, 0x3F); r == 0; r = dos_findnext(&found))
         names.push_back(found.name);
-    EXPECT_EQ((std::vector<std::string>{"IN", "KOVRA"}), names);
+    EXPECT_EQ((std::vector<std::string>{"KOVRA"}), names);
     EXPECT_EQ("secret", get("outside/SECRET.TXT"));
 }
 
@@ -181,4 +185,91 @@ TEST_F(FsTest, DirectoryAndFileErrors) {
     ASSERT_EQ(0, dos_chdir("C:\\"));
     EXPECT_EQ(0, dos_rmdir("C:\\KOVRA"));
     EXPECT_EQ(0, dos_unlink("C:\\MOVED.TXT"));
+}
+
+TEST_F(FsTest, AnEntrySwappedForALinkAfterItsLookupIsNeverFollowed) {
+    map('C', "c");
+    put("c/D/F.TXT", "inside");
+    put("c/E/KEEP.TXT", "k");
+    put("outside/F.TXT", "outside");
+    ResolvedPath file, in_dir;
+    ASSERT_EQ(0, fs_resolve("C:\\D\\F.TXT", false, file));
+    ASSERT_EQ(0, fs_resolve("C:\\E\\G.TXT", true, in_dir));
+
+    // The file becomes a link out of the drive between lookup and open.
+    fs::remove(tmp / "c/D/F.TXT");
+    fs::create_symlink(tmp / "outside/F.TXT", tmp / "c/D/F.TXT");
+    EXPECT_EQ(nullptr, fs_open_resolved(file, "wb"));
+    EXPECT_EQ(nullptr, fs_open_resolved(file, "r+b"));
+    EXPECT_EQ("outside", get("outside/F.TXT"));
+
+    // Its directory is moved away and a link put in its place: the create
+    // still lands in the directory that was looked up.
+    fs::rename(tmp / "c/E", tmp / "c/E.OLD");
+    fs::create_directory_symlink(tmp / "outside", tmp / "c/E");
+    std::FILE* f = fs_open_resolved(in_dir, "wb");
+    ASSERT_NE(nullptr, f);
+    std::fclose(f);
+    EXPECT_TRUE(exists("c/E.OLD/G.TXT"));
+    EXPECT_FALSE(exists("outside/G.TXT"));
+}
+
+TEST_F(FsTest, NoRaceLeadsOutOfTheDrive) {
+    // Another program keeps swapping a file and a directory for links out
+    // of the drive while every kind of change runs on them.
+    map('C', "c");
+    put("c/D/F.TXT", "f");
+    put("c/D/SUB/G.TXT", "g");
+    put("outside/F.TXT", "secret");
+    put("outside/G.TXT", "secret");
+    auto outside_state = [&] {
+        std::string state;
+        for (auto& e : fs::directory_iterator(tmp / "outside")) {
+            state += e.path().filename().string() + "=" + kit_test::read_file(e.path());
+            state += std::to_string(static_cast<int>(fs::status(e.path()).permissions())) + ";";
+        }
+        return state;
+    };
+    const std::string before = outside_state();
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        std::error_code ec;
+        const fs::path d = tmp / "c/D";
+        while (!stop) {
+            fs::rename(d / "F.TXT", d / "F.REAL", ec);
+            fs::create_symlink(tmp / "outside/F.TXT", d / "F.TXT", ec);
+            fs::rename(d / "SUB", d / "SUB.REAL", ec);
+            fs::create_directory_symlink(tmp / "outside", d / "SUB", ec);
+            fs::remove(d / "F.TXT", ec);
+            fs::rename(d / "F.REAL", d / "F.TXT", ec);
+            fs::remove(d / "SUB", ec);
+            fs::rename(d / "SUB.REAL", d / "SUB", ec);
+        }
+    });
+    for (int i = 0; i < 1500; ++i) {
+        for (const char* path : {"C:\\D\\F.TXT", "C:\\D\\SUB\\G.TXT"}) {
+            for (const char* mode : {"wb", "ab", "r+b"}) {
+                if (std::FILE* f = dos_fopen(path, mode)) {
+                    std::fputs("written", f);
+                    std::fclose(f);
+                }
+            }
+            dos_setfileattr(path, FA_RDONLY);
+            dos_setfileattr(path, FA_HIDDEN);
+            dos_setfileattr(path, FA_NORMAL);
+        }
+        dos_rename("C:\\D\\SUB\\G.TXT", "C:\\D\\SUB\\H.TXT");
+        dos_rename("C:\\D\\SUB\\H.TXT", "C:\\D\\SUB\\G.TXT");
+        dos_unlink("C:\\D\\SUB\\F.TXT");
+        dos_mkdir("C:\\D\\SUB\\NEW");
+        dos_rmdir("C:\\D\\SUB\\NEW");
+        dos_system("copy C:\\D\\F.TXT C:\\D\\SUB >NUL");
+        if (std::FILE* f = dos_fopen_atomic("C:\\D\\SUB\\G.TXT", "wb", true)) {
+            std::fputs("whole", f);
+            std::fclose(f);
+        }
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(before, outside_state());
 }

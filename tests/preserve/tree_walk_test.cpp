@@ -2,8 +2,10 @@
 #include <cstring>
 #include <set>
 
+#include "host/cp866.h"
 #include "preserve/tree_walk.h"
 #include "preserve_fixture.h"
+#include "support/host_name_cases.h"
 
 namespace preserve_test {
 namespace {
@@ -271,16 +273,49 @@ TEST_F(TreeWalk, HiddenEntriesCountedButNotCopied) {
     EXPECT_TRUE(fs::exists(c_dir / "S" / "HIDEDIR" / "INSIDE.TXT"));
 }
 
-TEST_F(TreeWalk, NamesThatWouldRedirectTheCommandAreNotRun) {
-    // A host name that DOS could never hold: on a command line it would
-    // send COPY's output into a new file instead of copying.
+TEST_F(TreeWalk, HostNamesDosCannotHoldGoUnderTheirShortNames) {
+    // A host name that DOS could never hold would send COPY's output into a
+    // new file on a command line; its generated name is a plain DOS name.
     write_file(c_dir / "S" / "a>b", "x");
-    EXPECT_EQ(copy("C:\\S", "D:\\O", 4), 527);
-    fs::remove(c_dir / "S" / "a>b");
-    write_file(c_dir / "S" / "x>y" / "F.TXT", "x");
-    EXPECT_EQ(copy("C:\\S", "D:\\P", 0), 527);
-    EXPECT_EQ(files_under(c_dir / "S"), (std::set<std::string>{"x>y/", "x>y/F.TXT"}));
-    EXPECT_EQ(files_under(d_dir / "O"), std::set<std::string>{});
+    write_file(c_dir / "S" / "x>y" / "F.TXT", "f");
+    EXPECT_EQ(copy("C:\\S", "D:\\O", 4), 0);
+    EXPECT_EQ(copy("C:\\S", "D:\\P", 0), 0);
+    for (const char* dir : {"O", "P"})
+        EXPECT_EQ(files_under(d_dir / dir), (std::set<std::string>{"A_B~1", "X_Y~1/", "X_Y~1/F.TXT"})) << dir;
+    EXPECT_EQ(read_file(d_dir / "O" / "A_B~1"), "x");
+    EXPECT_EQ(files_under(c_dir / "S"), (std::set<std::string>{"a>b", "x>y/", "x>y/F.TXT"}));
+}
+
+TEST_F(TreeWalk, EveryHostNameIsCopiedMeasuredAndRemovedAsItsOwnFile) {
+    // "..\..\DATA" is a file name here: C:\DATA beside the tree is never
+    // touched, and no name stands for two files.
+    write_file(c_dir / "DATA" / "KEEP.DBF", "keep");
+    std::uint32_t bytes = 0;
+    std::set<std::string> expected;
+    for (const auto& n : kit_test::host_names()) {
+        write_file(c_dir / "TREE" / n.host, n.host);
+        write_file(c_dir / "TREE" / "SUB" / n.host, n.host);
+        bytes += 2 * static_cast<std::uint32_t>(n.host.size());
+        expected.insert(cp866::to_utf8(n.dos));
+        expected.insert("SUB/" + cp866::to_utf8(n.dos));
+    }
+    expected.insert("SUB/");
+
+    std::uint32_t total = 0;
+    EXPECT_EQ(size("C:\\TREE", &total), 0);
+    EXPECT_EQ(total, bytes);
+    for (int exclusions : {0, 4}) {
+        const char* to = exclusions ? "D:\\BYFILE" : "D:\\WHOLE";
+        EXPECT_EQ(copy("C:\\TREE", to, exclusions), 0) << log_text();
+        fs::path out = d_dir / (to + 3);
+        EXPECT_EQ(files_under(out), expected);
+        for (const auto& n : kit_test::host_names())
+            EXPECT_EQ(read_file(out / "SUB" / cp866::to_utf8(n.dos)), n.host) << n.host;
+    }
+
+    EXPECT_EQ(remove("C:\\TREE", "", 0), 0);
+    EXPECT_EQ(files_under(c_dir / "TREE"), std::set<std::string>{});
+    EXPECT_EQ(read_file(c_dir / "DATA" / "KEEP.DBF"), "keep");
 }
 
 }  // namespace

@@ -11,47 +11,7 @@
 
 namespace {
 
-struct CommandLine {
-    std::vector<std::string> words;
-    std::string input, output;
-    bool append = false;
-};
-
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// Words and the redirections "<" ("<<" counts as "<"), ">" and ">>".
-bool parse_command(const char* line, CommandLine& cmd) {
-    std::string_view s = line ? line : "";
-    std::size_t i = 0;
-    auto read_word = [&]() {
-        std::size_t start = i;
-        while (i < s.size() && !is_blank(s[i]) && s[i] != '<' && s[i] != '>') ++i;
-        return std::string(s.substr(start, i - start));
-    };
-    while (i < s.size()) {
-        if (is_blank(s[i])) {
-            ++i;
-            continue;
-        }
-        if (s[i] == '<' || s[i] == '>') {
-            char kind = s[i++];
-            bool doubled = i < s.size() && s[i] == kind;
-            if (doubled) ++i;
-            while (i < s.size() && is_blank(s[i])) ++i;
-            std::string target = read_word();
-            if (target.empty()) return false;
-            if (kind == '<') {
-                cmd.input = target;
-            } else {
-                cmd.output = target;
-                cmd.append = doubled;
-            }
-            continue;
-        }
-        cmd.words.push_back(read_word());
-    }
-    return !cmd.words.empty();
-}
 
 bool is_nul_device(const std::string& name) {
     return dos_upper(name) == "NUL";
@@ -102,8 +62,9 @@ enum class ProgramKind { archive, host, other };
 
 // A ZIP archive starts with a local header, or has data in front and an
 // end record within the last 64 KiB + 22 bytes.
-ProgramKind classify(const std::string& host_path, off_t size) {
-    int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+ProgramKind classify(const ResolvedPath& program) {
+    off_t size = program.st.st_size;
+    int fd = fs_open_entry(program, O_RDONLY | O_NONBLOCK);
     if (fd < 0) return ProgramKind::other;
     char head[4] = {};
     ssize_t n = pread(fd, head, sizeof head, 0);
@@ -124,11 +85,46 @@ ProgramKind classify(const std::string& host_path, off_t size) {
 
 }  // namespace
 
+bool parse_command_line(std::string_view s, CommandLine& cmd) {
+    cmd = CommandLine{};
+    std::size_t i = 0;
+    auto read_word = [&]() {
+        std::size_t start = i;
+        while (i < s.size() && !is_blank(s[i]) && s[i] != '<' && s[i] != '>') ++i;
+        return std::string(s.substr(start, i - start));
+    };
+    while (i < s.size()) {
+        if (is_blank(s[i])) {
+            ++i;
+            continue;
+        }
+        if (s[i] == '<' || s[i] == '>') {
+            char kind = s[i++];
+            bool doubled = i < s.size() && s[i] == kind;
+            if (doubled) ++i;
+            while (i < s.size() && is_blank(s[i])) ++i;
+            std::string target = read_word();
+            if (target.empty()) return false;
+            if (kind == '<') {
+                cmd.input = target;
+            } else {
+                cmd.output = target;
+                cmd.append = doubled;
+            }
+            continue;
+        }
+        cmd.words.push_back(read_word());
+    }
+    return !cmd.words.empty();
+}
+
 int dos_system(const char* command_line) {
     CommandLine cmd;
-    if (!parse_command(command_line, cmd)) return fs_fail(DOS_EINVAL);
+    if (!parse_command_line(command_line ? command_line : "", cmd)) return fs_fail(DOS_EINVAL);
 
+    // Standard input: the redirected file, opened through its directory.
     std::string stdin_host;
+    SharedFd stdin_fd;
     if (!cmd.input.empty()) {
         if (is_nul_device(cmd.input)) {
             stdin_host = "/dev/null";
@@ -136,6 +132,8 @@ int dos_system(const char* command_line) {
             ResolvedPath in;
             if (int e = fs_resolve(cmd.input, false, in)) return fs_fail(e);
             if (!S_ISREG(in.st.st_mode)) return fs_fail(DOS_EACCES);
+            stdin_fd = SharedFd(fs_open_entry(in, O_RDONLY | O_NONBLOCK));
+            if (!stdin_fd) return fs_fail(DOS_EACCES);
             stdin_host = in.host_path;
         }
     }
@@ -158,13 +156,13 @@ int dos_system(const char* command_line) {
         if (int e = find_program(cmd.words[0], program)) {
             result = fs_fail(e);
         } else {
-            switch (classify(program.host_path, program.st.st_size)) {
+            switch (classify(program)) {
             case ProgramKind::archive:
                 if (out) std::fflush(out);
                 result = host_run_archive(program.host_path, stdin_host);
                 break;
             case ProgramKind::host:
-                result = run_host_program(program.host_path, args, stdin_host, out);
+                result = run_host_program(program, args, stdin_fd.get(), out);
                 break;
             default:
                 result = fs_fail(DOS_ENOEXEC);
@@ -173,11 +171,21 @@ int dos_system(const char* command_line) {
         }
     }
     int saved = dos_errno;
-    // A program changes directories behind the layer's back. The times of
-    // the directories would show it; the listings are dropped all the same.
+    // A program changes directories behind the layer's back. The kept
+    // listings would see it; they are dropped all the same.
     if (dos_upper(cmd.words[0]) != "COPY") fs_dir_cache_clear();
-    if (redirected) std::fclose(redirected);
-    else if (out) std::fflush(out);
+    if (redirected) {
+        // Output that could not be written fails the command.
+        bool lost = std::ferror(redirected) != 0;
+        if (std::fclose(redirected) != 0 || lost) {
+            if (result == 0) {
+                result = 1;
+                saved = dos_errno ? dos_errno : DOS_EDISKFULL;
+            }
+        }
+    } else if (out) {
+        std::fflush(out);
+    }
     dos_errno = saved;
     return result;
 }

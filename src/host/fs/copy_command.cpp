@@ -2,12 +2,13 @@
 // directory (its files; hidden, system and subdirectories are left out);
 // DST is a directory or a file name, the current directory by default.
 // It prints what DOS prints and succeeds only when every file was copied.
+// Each file is copied all or nothing: a copy that fails leaves the
+// destination as it was, an existing file included.
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include "host/fs/directory_index.h"
 #include "host/fs/fs_internal.h"
 
 namespace {
@@ -21,30 +22,33 @@ std::string join(const std::string& dir, const std::string& name) {
     return dir + "\\" + name;
 }
 
-// A directory of the command, resolved once. Names in it are resolved
-// against it instead of from the drive's root; the destination keeps its
-// own listing, to which the command adds the files it creates, so that no
-// new file makes the directory be read again.
+// A directory of the command, resolved and opened once: names in it are
+// resolved against it instead of from the drive's root.
 struct CommandDir {
     bool resolved = false;
     ResolvedPath dir;
-    bool listed = false;
-    DirIndex index;
+    SharedFd fd;
+    bool open(std::string_view dos_path, bool for_create) {
+        resolved = fs_resolve(dos_path, for_create, dir) == 0 && dir.exists && S_ISDIR(dir.st.st_mode);
+        if (resolved) fd = SharedFd(fs_open_entry(dir, O_PATH | O_DIRECTORY));
+        resolved = resolved && fd;
+        return resolved;
+    }
 };
 
 // name inside d (full_text is the same file as a DOS path); names that are
 // not a single component go the whole way through fs_resolve.
-int resolve_in(CommandDir& d, const std::string& name, const std::string& full_text, bool for_create,
+int resolve_in(const CommandDir& d, const std::string& name, const std::string& full_text, bool for_create,
                ResolvedPath& out) {
     if (!d.resolved || !fs_plain_name(name)) return fs_resolve(full_text, for_create, out);
-    return fs_resolve_name(d.dir, name, for_create, d.listed ? &d.index : nullptr, out);
+    return fs_resolve_name(d.dir, d.fd, name, for_create, out);
 }
 
-// Copies one file with its date; on failure prints why and returns false.
-// src and dst are the DOS texts of the two files, s and d what they
-// resolved to (src_error, dst_error: the results of resolving them).
+// Copies one file with its date, all or nothing; on failure prints why and
+// returns false. src and dst are the DOS texts of the two files, s and d
+// what they resolved to (src_error, dst_error: the results of resolving).
 bool copy_one(const std::string& src, int src_error, const ResolvedPath& s, const std::string& dst,
-              int dst_error, const ResolvedPath& d, CommandDir& target, std::FILE* out) {
+              int dst_error, const ResolvedPath& d, std::FILE* out) {
     if (src_error != 0) {
         std::fprintf(out, "File not found - %s\n", src.c_str());
         return false;
@@ -59,41 +63,15 @@ bool copy_one(const std::string& src, int src_error, const ResolvedPath& s, cons
         fs_fail(DOS_EACCES);
         return false;
     }
-    std::FILE* in = fs_open_resolved(s, "rb");
-    if (!in) {
-        std::fprintf(out, "File not found - %s\n", src.c_str());
-        return false;
-    }
-    std::FILE* o = fs_open_resolved(d, "wb");
-    if (!o) {
-        int saved = dos_errno;
-        std::fclose(in);
-        std::fprintf(out, saved == DOS_EACCES ? "Access denied - %s\n" : "File creation error - %s\n",
-                     dst.c_str());
-        dos_errno = saved;
-        return false;
-    }
-    if (!d.exists && target.listed) fs_index_add(target.index, d.host_path.substr(d.host_path.rfind('/') + 1));
-    char buf[16384];
-    bool ok = true;
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
-        if (std::fwrite(buf, 1, n, o) != n) {
-            ok = false;
-            break;
-        }
-    if (std::ferror(in)) ok = false;
-    std::fclose(in);
-    if (std::fclose(o) != 0) ok = false;
-    if (!ok) {
-        dos_unlink(dst.c_str());  // no half-written file stays behind
-        std::fprintf(out, "Insufficient disk space\n");
-        fs_fail(DOS_EACCES);
-        return false;
-    }
-    struct timespec times[2] = {s.st.st_atim, s.st.st_mtim};
-    utimensat(AT_FDCWD, d.host_path.c_str(), times, 0);
-    return true;
+    char step = 0;
+    int e = fs_copy_file(s, d, &step);
+    if (e == 0) return true;
+    if (step == 'r') std::fprintf(out, "File not found - %s\n", src.c_str());
+    else if (e == DOS_EDISKFULL) std::fprintf(out, "Insufficient disk space\n");
+    else if (step == 'c' && e == DOS_EACCES) std::fprintf(out, "Access denied - %s\n", dst.c_str());
+    else std::fprintf(out, "File creation error - %s\n", dst.c_str());
+    fs_fail(e);
+    return false;
 }
 
 }  // namespace
@@ -161,13 +139,8 @@ int copy_command(const std::vector<std::string>& args, std::FILE* out) {
     }
 
     CommandDir source, target;
-    source.resolved = fs_resolve(prefix, false, source.dir) == 0 && S_ISDIR(source.dir.st.st_mode);
-    if (dst_is_dir) {
-        target.resolved = true;
-        target.dir = dp;
-        target.listed = fs_scan_directory(dp.host_path, target.index);
-        if (target.listed) target.index.build_keys();
-    }
+    source.open(prefix, false);
+    if (dst_is_dir) target.open(dst, true);
 
     int copied = 0;
     bool all_ok = true;
@@ -180,7 +153,7 @@ int copy_command(const std::vector<std::string>& args, std::FILE* out) {
         int dst_error = 0;
         if (src_error == 0)
             dst_error = dst_is_dir ? resolve_in(target, name, to, true, d) : fs_resolve(to, true, d);
-        if (copy_one(from, src_error, s, to, dst_error, d, target, out)) ++copied;
+        if (copy_one(from, src_error, s, to, dst_error, d, out)) ++copied;
         else all_ok = false;
     }
     std::fprintf(out, "%9d file(s) copied\n", copied);

@@ -1,4 +1,5 @@
 // Current directories, and making, removing, deleting and renaming entries.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,10 +56,10 @@ int dos_mkdir(const char* path) {
     // DOS answers "access denied" for a name that exists already.
     if (p.exists || p.components.empty()) return fs_fail(DOS_EACCES);
     if (fs_drives[p.drive].readonly) return fs_fail(DOS_EACCES);
-    int made = mkdir(p.host_path.c_str(), 0777);
-    int saved = errno;
-    fs_entry_changed(p.host_path);
-    if (made != 0) return fs_fail(saved == EEXIST ? DOS_EACCES : dos_errno_for(saved));
+    if (fs_fault_before(WriteOp::mkdir, p.drive, fs_dos_text(p))) return fs_fail(dos_errno_for(errno));
+    if (mkdirat(p.dir.get(), p.host_name.c_str(), 0777) != 0)
+        return fs_fail(errno == EEXIST ? DOS_EACCES : dos_errno_for(errno));
+    fs_dir_note(p.dir.get(), p.host_name, true);
     return 0;
 }
 
@@ -69,10 +70,10 @@ int dos_rmdir(const char* path) {
     if (p.components.empty()) return fs_fail(DOS_EACCES);
     if (join_components(p.components) == fs_drives[p.drive].cwd) return fs_fail(DOS_ECURDIR);
     if (fs_drives[p.drive].readonly) return fs_fail(DOS_EACCES);
-    int removed = rmdir(p.host_path.c_str());
-    int saved = errno;
-    fs_entry_changed(p.host_path);
-    if (removed != 0) return fs_fail(dos_errno_for(saved));
+    if (fs_fault_before(WriteOp::remove, p.drive, fs_dos_text(p))) return fs_fail(dos_errno_for(errno));
+    if (unlinkat(p.dir.get(), p.host_name.c_str(), AT_REMOVEDIR) != 0) return fs_fail(dos_errno_for(errno));
+    fs_dir_note(p.dir.get(), p.host_name, false);
+    fs_dir_forget(p.st);
     return 0;
 }
 
@@ -81,11 +82,26 @@ int dos_unlink(const char* path) {
     if (int e = fs_resolve(path ? path : "", false, p)) return fs_fail(e);
     if (S_ISDIR(p.st.st_mode)) return fs_fail(DOS_EACCES);
     if (fs_drives[p.drive].readonly || fs_readonly_attr(p.st)) return fs_fail(DOS_EACCES);
-    int removed = unlink(p.host_path.c_str());
-    int saved = errno;
-    fs_entry_changed(p.host_path);
-    if (removed != 0) return fs_fail(dos_errno_for(saved));
+    if (fs_fault_before(WriteOp::remove, p.drive, fs_dos_text(p))) return fs_fail(dos_errno_for(errno));
+    // unlinkat removes a directory entry and never follows it: whatever
+    // the name holds by now, nothing outside the drive is touched.
+    if (unlinkat(p.dir.get(), p.host_name.c_str(), 0) != 0) return fs_fail(dos_errno_for(errno));
+    fs_dir_note(p.dir.get(), p.host_name, false);
     return 0;
+}
+
+// Renames without ever replacing: an entry that takes the new name
+// meanwhile makes the rename fail instead of being lost.
+static int rename_no_replace(int from_dir, const char* from, int to_dir, const char* to) {
+    if (renameat2(from_dir, from, to_dir, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // A file system without RENAME_NOREPLACE.
+    struct stat st {};
+    if (fstatat(to_dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return renameat(from_dir, from, to_dir, to);
 }
 
 int dos_rename(const char* from, const char* to) {
@@ -99,10 +115,10 @@ int dos_rename(const char* from, const char* to) {
         if (dst.host_path == src.host_path) return 0;  // the same entry named in another case
         return fs_fail(DOS_EACCES);                     // DOS never replaces by renaming
     }
-    int renamed = rename(src.host_path.c_str(), dst.host_path.c_str());
-    int saved = errno;
-    fs_entry_changed(src.host_path);
-    fs_entry_changed(dst.host_path);
-    if (renamed != 0) return fs_fail(dos_errno_for(saved));
+    if (fs_fault_before(WriteOp::rename, src.drive, fs_dos_text(src))) return fs_fail(dos_errno_for(errno));
+    if (rename_no_replace(src.dir.get(), src.host_name.c_str(), dst.dir.get(), dst.host_name.c_str()) != 0)
+        return fs_fail(errno == EEXIST ? DOS_EACCES : dos_errno_for(errno));
+    fs_dir_note(src.dir.get(), src.host_name, false);
+    fs_dir_note(dst.dir.get(), dst.host_name, true);
     return 0;
 }

@@ -1,120 +1,189 @@
-// The DOS names of host directories, taken by one scan and kept between
-// calls, so that a lookup that misses the exact host name costs a hash
-// lookup instead of a scan that converts every name of the directory.
+// DOS names of host directories, and the listings kept between calls so
+// that a lookup that misses the exact host name costs a hash lookup instead
+// of a read of the whole directory.
 //
-// Invariant: an index handed out never misses an entry that the directory
-// held when the call began. The layer's own creates, deletes, renames and
-// directory changes drop the index of the directory they touch; a medium
-// change drops them all; a change made by anyone else shows in the
-// directory's modification time. An index whose directory changed shortly
-// before its scan is not trusted at all, because a later change within the
-// file system's timestamp granularity could leave the same time behind.
+// Invariant: a listing handed out never misses or invents an entry as the
+// directory stood when the call began. The layer's own creates, deletes and
+// renames update the listing of the directory they touch. Changes made by
+// anyone else are seen precisely: inotify reports every name created,
+// deleted or moved in a kept directory (the listing then looks at those
+// names again), and a directory whose change time, modification time (to
+// the nanosecond) or size differs from what the listing last saw, without
+// such a report, is read again. Where inotify cannot be had, that second
+// check alone decides.
 #include "host/fs/directory_index.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
-#include <unordered_map>
+#include <cstring>
+#include <map>
+#include <set>
+#include <utility>
 
 #include "host/cp866.h"
 
 namespace {
 
-// Longer than any timestamp granularity of the file systems a drive may
-// sit on (FAT keeps modification times to 2 seconds).
-constexpr long long settle_ns = 3'000'000'000LL;
-constexpr std::size_t max_cached_directories = 64;
+// ---- naming ----
 
-struct CachedIndex {
-    DirIndex index;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    struct timespec mtime {};
-    bool trusted = false;  // the directory had settled before the scan
-    unsigned long last_use = 0;
+struct NameSlot {
+    std::string stem, ext;
 };
 
-std::unordered_map<std::string, CachedIndex> cache;
-DirIndex untrusted;  // the last listing that could not be kept
-unsigned long use_clock = 0;
+std::string number_key(const NameSlot& slot) { return slot.stem + "." + slot.ext; }
 
-long long ns_of(const struct timespec& t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; }
-
-bool same_time(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+void put_entry(DirIndex& index, std::string host_name, std::string dos_name) {
+    auto at = static_cast<std::uint32_t>(index.entries.size());
+    index.dos_to_entry[dos_name] = at;
+    index.host_to_entry[host_name] = at;
+    index.entries.push_back({std::move(host_name), std::move(dos_name)});
 }
 
-const std::string& key_of(const DirIndex::Entry& e, DirIndex::Key key) {
-    return key == DirIndex::upper_key ? e.upper : key == DirIndex::listing_key ? e.listing : e.fcb;
+// A generated name for host_name not held by anything in index: its stem's
+// counter gives the first number to try.
+std::string free_generated_name(DirIndex& index, const std::string& host_name) {
+    NameSlot slot;
+    dos_generated_name_parts(host_name, slot.stem, slot.ext);
+    unsigned& next = index.next_number[number_key(slot)];
+    if (next == 0) next = 1;
+    for (;; ++next) {
+        std::string name = dos_generated_name(slot.stem, slot.ext, next);
+        if (!index.dos_to_entry.count(name)) {
+            ++next;
+            return name;
+        }
+    }
 }
 
-DirIndex::Entry make_entry(const std::string& host_name) {
-    DirIndex::Entry e;
-    e.host_name = host_name;
-    e.upper = dos_upper(cp866::from_utf8(host_name));
-    e.listing = dos_listing_name(host_name);
-    e.fcb = dos_fcb_key(e.listing);
-    return e;
-}
-
-void evict_if_full() {
-    if (cache.size() < max_cached_directories) return;
-    auto oldest = cache.begin();
-    for (auto it = cache.begin(); it != cache.end(); ++it)
-        if (it->second.last_use < oldest->second.last_use) oldest = it;
-    cache.erase(oldest);
+bool is_exact(const std::string& host_name, const std::string& natural) {
+    return !natural.empty() && cp866::to_utf8(natural) == host_name;
 }
 
 }  // namespace
 
-std::vector<std::string> DirIndex::find(Key key, const std::string& value) const {
-    std::vector<std::string> out;
-    if (!keyed) {
-        for (const auto& e : entries)
-            if (key_of(e, key) == value) out.push_back(e.host_name);
-        std::sort(out.begin(), out.end());
-        return out;
+const DirIndex::Entry* DirIndex::by_dos_name(const std::string& dos_name) const {
+    auto it = dos_to_entry.find(dos_name);
+    return it == dos_to_entry.end() ? nullptr : &entries[it->second];
+}
+
+const DirIndex::Entry* DirIndex::by_host_name(const std::string& host_name) const {
+    auto it = host_to_entry.find(host_name);
+    return it == host_to_entry.end() ? nullptr : &entries[it->second];
+}
+
+void fs_index_assign(DirIndex& index, std::vector<std::string> host_names, const DirIndex* previous) {
+    index = DirIndex{};
+    std::sort(host_names.begin(), host_names.end());
+    index.entries.reserve(host_names.size());
+    index.dos_to_entry.reserve(host_names.size());
+    index.host_to_entry.reserve(host_names.size());
+    auto held_before = [&](const std::string& host_name) -> const std::string* {
+        const DirIndex::Entry* e = previous ? previous->by_host_name(host_name) : nullptr;
+        return e ? &e->dos_name : nullptr;
+    };
+
+    // Rule 1, then rule 2 for names that held their natural name before,
+    // then for the rest in byte order.
+    std::vector<std::string> naturals(host_names.size());
+    for (std::size_t i = 0; i < host_names.size(); ++i) {
+        naturals[i] = dos_natural_name(host_names[i]);
+        if (is_exact(host_names[i], naturals[i])) put_entry(index, host_names[i], naturals[i]);
     }
-    const auto& order = by_key[key];
-    auto first = std::lower_bound(order.begin(), order.end(), value, [&](std::uint32_t i, const std::string& v) {
-        return key_of(entries[i], key) < v;
-    });
-    for (auto it = first; it != order.end() && key_of(entries[*it], key) == value; ++it)
-        out.push_back(entries[*it].host_name);
-    return out;
-}
-
-// Order of entry a before b under key: the key, then the host name.
-static bool key_before(const DirIndex& index, DirIndex::Key key, std::uint32_t a, std::uint32_t b) {
-    const auto& ea = index.entries[a];
-    const auto& eb = index.entries[b];
-    int c = key_of(ea, key).compare(key_of(eb, key));
-    return c != 0 ? c < 0 : ea.host_name < eb.host_name;
-}
-
-void DirIndex::build_keys() {
-    for (int k = upper_key; k <= fcb_key; ++k) {
-        auto key = static_cast<Key>(k);
-        auto& order = by_key[k];
-        order.resize(entries.size());
-        for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::sort(order.begin(), order.end(),
-                  [&](std::uint32_t a, std::uint32_t b) { return key_before(*this, key, a, b); });
+    std::vector<bool> named(host_names.size());
+    for (std::size_t i = 0; i < host_names.size(); ++i) named[i] = index.host_to_entry.count(host_names[i]) > 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < host_names.size(); ++i) {
+            if (named[i] || naturals[i].empty() || index.dos_to_entry.count(naturals[i])) continue;
+            const std::string* before = held_before(host_names[i]);
+            if (pass == 0 && !(before && *before == naturals[i])) continue;
+            put_entry(index, host_names[i], naturals[i]);
+            named[i] = true;
+        }
     }
-    keyed = true;
+    // Rule 3: generated names kept where still free, then new ones.
+    for (std::size_t i = 0; i < host_names.size(); ++i) {
+        if (named[i]) continue;
+        const std::string* before = held_before(host_names[i]);
+        if (!before || index.dos_to_entry.count(*before)) continue;
+        put_entry(index, host_names[i], *before);
+        named[i] = true;
+    }
+    if (previous) index.next_number = previous->next_number;
+    for (std::size_t i = 0; i < host_names.size(); ++i)
+        if (!named[i]) put_entry(index, host_names[i], free_generated_name(index, host_names[i]));
 }
 
-bool fs_scan_directory(const std::string& host_dir, DirIndex& out) {
-    out = DirIndex{};
-    DIR* d = opendir(host_dir.c_str());
-    if (!d) return false;
+void fs_index_remove(DirIndex& index, const std::string& host_name) {
+    auto it = index.host_to_entry.find(host_name);
+    if (it == index.host_to_entry.end()) return;
+    std::uint32_t at = it->second;
+    index.dos_to_entry.erase(index.entries[at].dos_name);
+    index.host_to_entry.erase(it);
+    auto last = static_cast<std::uint32_t>(index.entries.size() - 1);
+    if (at != last) {
+        index.entries[at] = std::move(index.entries[last]);
+        index.dos_to_entry[index.entries[at].dos_name] = at;
+        index.host_to_entry[index.entries[at].host_name] = at;
+    }
+    index.entries.pop_back();
+}
+
+void fs_index_add(DirIndex& index, const std::string& host_name) {
+    if (index.host_to_entry.count(host_name)) return;
+    std::string natural = dos_natural_name(host_name);
+    if (is_exact(host_name, natural)) {
+        // Rule 1 wins: whoever had the name gets another.
+        if (const DirIndex::Entry* holder = index.by_dos_name(natural)) {
+            std::string displaced = holder->host_name;
+            fs_index_remove(index, displaced);
+            put_entry(index, host_name, natural);
+            put_entry(index, displaced, free_generated_name(index, displaced));
+            return;
+        }
+        put_entry(index, host_name, natural);
+        return;
+    }
+    if (!natural.empty() && !index.dos_to_entry.count(natural)) {
+        put_entry(index, host_name, natural);
+        return;
+    }
+    put_entry(index, host_name, free_generated_name(index, host_name));
+}
+
+// ---- reading a directory ----
+
+namespace {
+
+// Regular files and directories are listed; links and special files not.
+bool listed_type(int dir_fd, const char* name, unsigned char type) {
+    if (type == DT_REG || type == DT_DIR) return true;
+    if (type != DT_UNKNOWN) return false;
+    struct stat st {};
+    return fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+}
+
+}  // namespace
+
+bool fs_scan_directory(int dir_fd, DirIndex& out, const DirIndex* previous) {
+    int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* d = fdopendir(fd);
+    if (!d) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+        return false;
+    }
+    std::vector<std::string> names;
     errno = 0;
     while (dirent* e = readdir(d)) {
-        std::string host_name = e->d_name;
-        if (host_name == "." || host_name == "..") continue;
-        out.entries.push_back(make_entry(host_name));
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        if (listed_type(dirfd(d), e->d_name, e->d_type)) names.emplace_back(e->d_name);
     }
     int failed = errno;
     closedir(d);
@@ -122,79 +191,197 @@ bool fs_scan_directory(const std::string& host_dir, DirIndex& out) {
         errno = failed;
         return false;
     }
+    fs_index_assign(out, std::move(names), previous);
     return true;
 }
 
-const DirIndex* fs_dir_index(const std::string& host_dir) {
+// ---- the kept listings ----
+
+namespace {
+
+constexpr std::size_t max_kept_directories = 64;
+
+struct DirKey {
+    dev_t dev;
+    ino_t ino;
+    bool operator<(const DirKey& o) const { return dev != o.dev ? dev < o.dev : ino < o.ino; }
+};
+
+struct KeptDir {
+    DirIndex index;
+    struct timespec ctime {}, mtime {};
+    off_t size = 0;
+    int watch = -1;                  // inotify watch, -1 when none
+    bool stale = false;              // to be read again at the next use
+    std::set<std::string> recheck;   // names inotify reported
+    unsigned long last_use = 0;
+};
+
+std::map<DirKey, KeptDir> kept;
+std::map<int, DirKey> watched;  // inotify watch -> directory
+int notify_fd = -1;
+bool notify_unavailable = false;
+unsigned long use_clock = 0;
+
+constexpr std::uint32_t watch_mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                     IN_MOVE_SELF | IN_ONLYDIR;
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool unchanged(const KeptDir& k, const struct stat& st) {
+    return same_time(k.ctime, st.st_ctim) && same_time(k.mtime, st.st_mtim) && k.size == st.st_size;
+}
+
+void remember_times(KeptDir& k, const struct stat& st) {
+    k.ctime = st.st_ctim;
+    k.mtime = st.st_mtim;
+    k.size = st.st_size;
+}
+
+void drop_watch(KeptDir& k) {
+    if (k.watch < 0) return;
+    watched.erase(k.watch);
+    inotify_rm_watch(notify_fd, k.watch);
+    k.watch = -1;
+}
+
+void add_watch(int dir_fd, const DirKey& key, KeptDir& k) {
+    if (notify_unavailable) return;
+    if (notify_fd < 0) {
+        notify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (notify_fd < 0) {
+            notify_unavailable = true;
+            return;
+        }
+    }
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", dir_fd);
+    int wd = inotify_add_watch(notify_fd, path, watch_mask);
+    if (wd < 0) return;  // out of watches, no /proc: the times alone decide
+    k.watch = wd;
+    watched[wd] = key;
+}
+
+// Takes every report inotify holds into the kept listings.
+void read_reports() {
+    if (notify_fd < 0 || watched.empty()) return;
+    alignas(struct inotify_event) char buf[16384];
+    for (;;) {
+        ssize_t n = read(notify_fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        for (ssize_t at = 0; at < n;) {
+            const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
+            at += static_cast<ssize_t>(sizeof *ev + ev->len);
+            if (ev->mask & IN_Q_OVERFLOW) {
+                for (auto& [key, k] : kept) k.stale = true;
+                continue;
+            }
+            auto w = watched.find(ev->wd);
+            if (w == watched.end()) continue;
+            KeptDir& k = kept.at(w->second);
+            if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+                k.stale = true;
+                if (ev->mask & IN_IGNORED) {
+                    watched.erase(w);
+                    k.watch = -1;
+                }
+            } else if (ev->len > 0) {
+                k.recheck.insert(ev->name);
+            }
+        }
+    }
+}
+
+void forget(std::map<DirKey, KeptDir>::iterator it) {
+    drop_watch(it->second);
+    kept.erase(it);
+}
+
+// Looks again at the names inotify reported in a kept directory.
+void apply_rechecks(int dir_fd, KeptDir& k) {
+    for (const auto& name : k.recheck) {
+        struct stat st {};
+        bool present = fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+        if (present) fs_index_add(k.index, name);
+        else fs_index_remove(k.index, name);
+    }
+    k.recheck.clear();
+}
+
+}  // namespace
+
+const DirIndex* fs_dir_index(int dir_fd) {
     struct stat st {};
-    if (stat(host_dir.c_str(), &st) != 0) return nullptr;
+    if (fstat(dir_fd, &st) != 0) return nullptr;
     if (!S_ISDIR(st.st_mode)) {
         errno = ENOTDIR;
         return nullptr;
     }
-    auto it = cache.find(host_dir);
-    if (it != cache.end()) {
-        CachedIndex& c = it->second;
-        if (c.trusted && c.dev == st.st_dev && c.ino == st.st_ino && same_time(c.mtime, st.st_mtim)) {
-            c.last_use = ++use_clock;
-            return &c.index;
+    read_reports();
+    DirKey key{st.st_dev, st.st_ino};
+    DirIndex previous;
+    bool have_previous = false;
+    auto it = kept.find(key);
+    if (it != kept.end()) {
+        KeptDir& k = it->second;
+        if (!k.stale) {
+            bool reported = k.watch >= 0 && !k.recheck.empty();
+            apply_rechecks(dir_fd, k);
+            if (reported || unchanged(k, st)) {
+                remember_times(k, st);
+                k.last_use = ++use_clock;
+                return &k.index;
+            }
         }
-        cache.erase(it);
+        previous = std::move(k.index);
+        have_previous = true;
+        forget(it);
     }
-    struct timespec scan_start {};
-    clock_gettime(CLOCK_REALTIME, &scan_start);
-    CachedIndex c;
-    if (!fs_scan_directory(host_dir, c.index)) return nullptr;
-    c.dev = st.st_dev;
-    c.ino = st.st_ino;
-    c.mtime = st.st_mtim;
-    c.trusted = ns_of(st.st_mtim) < ns_of(scan_start) - settle_ns;
-    // An index that cannot be trusted serves this one call and goes.
-    if (!c.trusted) {
-        untrusted = std::move(c.index);
-        return &untrusted;
+
+    evict_least_recent(kept, max_kept_directories, [](const DirKey&, KeptDir& k) { drop_watch(k); });
+    KeptDir k;
+    // Watched before it is read: a change during the read is reported.
+    add_watch(dir_fd, key, k);
+    if (!fs_scan_directory(dir_fd, k.index, have_previous ? &previous : nullptr)) {
+        int saved = errno;
+        drop_watch(k);
+        errno = saved;
+        return nullptr;
     }
-    c.index.build_keys();
-    c.last_use = ++use_clock;
-    evict_if_full();
-    return &(cache[host_dir] = std::move(c)).index;
+    remember_times(k, st);
+    k.last_use = ++use_clock;
+    return &(kept[key] = std::move(k)).index;
 }
 
-void fs_dir_changed(const std::string& host_dir) {
-    cache.erase(host_dir);
+void fs_dir_note(int dir_fd, const std::string& host_name, bool present) {
+    if (kept.empty()) return;
+    struct stat st {};
+    if (fstat(dir_fd, &st) != 0) return;
+    auto it = kept.find({st.st_dev, st.st_ino});
+    if (it == kept.end()) return;
+    KeptDir& k = it->second;
+    if (present) fs_index_add(k.index, host_name);
+    else fs_index_remove(k.index, host_name);
+    // Only when nothing else changed it meanwhile do the new times stand
+    // for this listing; otherwise the next use reads it again.
+    if (!k.stale && k.recheck.empty()) remember_times(k, st);
 }
 
-void fs_dir_tree_gone(const std::string& host_path) {
-    for (auto it = cache.begin(); it != cache.end();) {
-        const std::string& p = it->first;
-        bool below = p == host_path || (p.size() > host_path.size() && p.compare(0, host_path.size(), host_path) == 0 &&
-                                        p[host_path.size()] == '/');
-        it = below ? cache.erase(it) : std::next(it);
-    }
-}
-
-void fs_entry_changed(const std::string& host_path) {
-    auto slash = host_path.find_last_of('/');
-    if (slash == std::string::npos) return;
-    fs_dir_changed(slash == 0 ? "/" : host_path.substr(0, slash));
-    fs_dir_tree_gone(host_path);
+void fs_dir_forget(const struct stat& dir_status) {
+    auto it = kept.find({dir_status.st_dev, dir_status.st_ino});
+    if (it != kept.end()) forget(it);
 }
 
 void fs_dir_cache_clear() {
-    cache.clear();
-}
-
-void fs_index_add(DirIndex& index, const std::string& host_name) {
-    for (const auto& e : index.find(DirIndex::upper_key, dos_upper(cp866::from_utf8(host_name))))
-        if (e == host_name) return;
-    auto added = static_cast<std::uint32_t>(index.entries.size());
-    index.entries.push_back(make_entry(host_name));
-    if (!index.keyed) return;
-    for (int k = DirIndex::upper_key; k <= DirIndex::fcb_key; ++k) {
-        auto key = static_cast<DirIndex::Key>(k);
-        auto& order = index.by_key[k];
-        order.insert(std::upper_bound(order.begin(), order.end(), added,
-                                      [&](std::uint32_t a, std::uint32_t b) { return key_before(index, key, a, b); }),
-                     added);
+    for (auto& [key, k] : kept) drop_watch(k);
+    kept.clear();
+    if (notify_fd >= 0) {
+        close(notify_fd);
+        notify_fd = -1;
     }
+    watched.clear();
 }

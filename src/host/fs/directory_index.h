@@ -1,57 +1,65 @@
-// The DOS names of one host directory, for lookups that miss the exact
-// host name and for find first. Only src/host/fs and its tests include this.
+// The DOS names of one host directory, and the listings the layer keeps
+// between calls. Only src/host/fs and its tests include this.
+//
+// Every regular file and directory gets a DOS name unique in its directory
+// that resolves back to exactly that entry (symbolic links and special
+// files are not listed at all):
+// 1. a host name that is itself a valid upper-case 8.3 name keeps it, so a
+//    lookup of such a name never needs a listing;
+// 2. another name whose CP866 form in upper case is a valid 8.3 name
+//    ("readme.txt") gets that form when no name of rule 1 has it; of
+//    several such names the one that had it before keeps it, otherwise
+//    the first in byte order;
+// 3. every other name gets a generated name STEM~N.EXT (LONGNA~1.TXT): the
+//    one it had before when that is still free, otherwise the lowest free
+//    number in byte order of the host names.
+// A fresh listing therefore depends only on the directory's contents, and
+// once a name is given it stays with its entry while the listing is kept,
+// whatever else comes and goes, so that a program walking a listing while
+// deleting or copying never sees names move under it.
 #pragma once
 
-#include <string>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/fs/fs_internal.h"
 
 struct DirIndex {
     struct Entry {
-        std::string host_name;
-        std::string upper;    // the CP866 name in upper case
-        std::string listing;  // dos_listing_name of the host name
-        std::string fcb;      // dos_fcb_key of the listing name
+        std::string host_name;  // as on the host (UTF-8)
+        std::string dos_name;   // CP866, upper case, 8.3
     };
-    enum Key { upper_key, listing_key, fcb_key };
+    std::vector<Entry> entries;  // in no particular order
 
-    std::vector<Entry> entries;  // in the order the directory gave them
-    // Entry numbers sorted by each key, then by host name; built for an
-    // index that is kept (see fs_dir_index), a listing used once is
-    // searched straight through.
-    bool keyed = false;
-    std::vector<std::uint32_t> by_key[3];
+    const Entry* by_dos_name(const std::string& dos_name) const;
+    const Entry* by_host_name(const std::string& host_name) const;
 
-    // Host names whose key equals value, in byte order.
-    std::vector<std::string> find(Key key, const std::string& value) const;
-    void build_keys();
+    // Kept in step with entries.
+    std::unordered_map<std::string, std::uint32_t> dos_to_entry, host_to_entry;
+    // The next number to try for each generated STEM.EXT.
+    std::unordered_map<std::string, unsigned> next_number;
 };
 
-// A name that resolves as one component of a path: no separators, no
-// trailing dot (so neither "." nor "..").
-bool fs_plain_name(std::string_view name);
-// Resolves plain name inside dir (an existing directory that fs_resolve
-// gave) exactly as fs_resolve resolves the last component of a path;
-// index, when given, stands for the directory's listing.
-int fs_resolve_name(const ResolvedPath& dir, const std::string& name, bool for_create,
-                    const DirIndex* index, ResolvedPath& out);
-// Adds a host name the caller created to its own copy of a listing.
+// Names a whole directory by the rules above; previous, when given, is an
+// earlier listing of it whose names are kept where the rules allow.
+void fs_index_assign(DirIndex& index, std::vector<std::string> host_names, const DirIndex* previous);
+// An entry appeared or went; the other entries keep their names (an entry
+// of rule 1 takes its name from whoever had it, which gets a new one).
 void fs_index_add(DirIndex& index, const std::string& host_name);
+void fs_index_remove(DirIndex& index, const std::string& host_name);
 
-// Reads host_dir once; false with errno when it cannot be read.
-bool fs_scan_directory(const std::string& host_dir, DirIndex& out);
-// The index of host_dir, from the cache while the directory is unchanged,
-// scanned again otherwise; nullptr with errno when it cannot be read. The
-// pointer stays valid until the next call of any routine of this file.
-const DirIndex* fs_dir_index(const std::string& host_dir);
-// The layer created, removed or renamed entries of host_dir.
-void fs_dir_changed(const std::string& host_dir);
-// host_path (a directory removed or renamed) and everything below it.
-void fs_dir_tree_gone(const std::string& host_path);
-// The entry host_path was created, removed or renamed: its directory and,
-// when it is a directory, its own tree.
-void fs_entry_changed(const std::string& host_path);
-// Every index: a medium change, a reset, a program that ran.
+// Reads the directory dir_fd once (any descriptor of it, O_PATH too);
+// false with errno when it cannot be read.
+bool fs_scan_directory(int dir_fd, DirIndex& out, const DirIndex* previous = nullptr);
+// The listing of directory dir_fd: the one kept while it is known to be
+// unchanged, read again otherwise; nullptr with errno when it cannot be
+// read. The pointer stays valid until the next call of a routine below.
+const DirIndex* fs_dir_index(int dir_fd);
+// The layer itself made (present) or removed host_name in dir_fd.
+void fs_dir_note(int dir_fd, const std::string& host_name, bool present);
+// The layer removed the directory whose status this was.
+void fs_dir_forget(const struct stat& dir_status);
+// Every listing: a medium change, a reset, a program that ran.
 void fs_dir_cache_clear();

@@ -1,5 +1,6 @@
-// DOS file names: case, the 8.3 cut, listing names of host entries and
-// wildcard patterns.
+// DOS file names: case, the 8.3 cut, the DOS names of host entries
+// (their own or generated) and wildcard patterns.
+#include <algorithm>
 #include <cstring>
 
 #include "host/cp866.h"
@@ -33,21 +34,77 @@ std::string dos_cut_83(std::string_view name) {
     return ext.empty() ? base : base + "." + ext;
 }
 
-std::string dos_listing_name(std::string_view host_name) {
-    std::string name = dos_upper(cp866::from_utf8(host_name));
-    if (name.size() <= 12) return name;
-    std::string cut = dos_cut_83(name);
-    if (cut.empty() || cut[0] == '.') return name.substr(0, 12);
-    return cut;
+// Characters DOS accepts in a name as it stores it (upper case): letters,
+// digits, the punctuation below and every byte from 0x80 (CP866 letters).
+static bool dos_name_char(unsigned char c) {
+    if (c >= 0x80) return true;
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
 }
 
-bool dos_name_creatable(std::string_view name) {
-    if (name.empty() || name == "." || name == ".." || name[0] == '.') return false;
-    for (char c : name) {
-        auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || std::strchr("*?\"/\\[]:|<>+=;, ", c)) return false;
-    }
+bool dos_valid_83(std::string_view name) {
+    auto dot = name.find('.');
+    std::string_view base = name.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+    if (dot != std::string_view::npos && ext.empty()) return false;  // "NAME." is not stored so
+    for (std::string_view part : {base, ext})
+        for (char c : part)
+            if (!dos_name_char(static_cast<unsigned char>(c))) return false;
     return true;
+}
+
+std::string dos_component_name(std::string_view component) {
+    return dos_cut_83(dos_upper(component));
+}
+
+// The CP866 form of a host name when every character has one and the form
+// converts back to exactly the same bytes; false otherwise.
+static bool exact_cp866(std::string_view host_name, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < host_name.size();) {
+        int b = cp866::from_unicode(cp866::decode_utf8(host_name.data(), host_name.size(), i));
+        if (b < 0x20) return false;  // no CP866 form, or a control character
+        out += static_cast<char>(b);
+    }
+    return cp866::to_utf8(out) == host_name;
+}
+
+std::string dos_natural_name(std::string_view host_name) {
+    std::string cp;
+    if (!exact_cp866(host_name, cp)) return "";
+    std::string upper = dos_upper(cp);
+    return dos_valid_83(upper) ? upper : "";
+}
+
+// As the short names DOSBox and Windows users know: leading dots and
+// blanks dropped, the extension from after the last dot, every character
+// that is not valid in a DOS name (or has no CP866 form) becoming "_".
+void dos_generated_name_parts(std::string_view host_name, std::string& stem, std::string& ext) {
+    std::string cp;
+    for (std::size_t i = 0; i < host_name.size();) {
+        int b = cp866::from_unicode(cp866::decode_utf8(host_name.data(), host_name.size(), i));
+        char c = b < 0 ? '_' : dos_upper_char(static_cast<char>(b));
+        if (c == ' ') continue;
+        if (c != '.' && !dos_name_char(static_cast<unsigned char>(c))) c = '_';
+        cp += c;
+    }
+    std::size_t first = cp.find_first_not_of('.');
+    cp.erase(0, first == std::string::npos ? cp.size() : first);
+    auto last_dot = cp.rfind('.');
+    stem.clear();
+    ext.clear();
+    for (std::size_t i = 0; i < std::min(cp.size(), last_dot) && stem.size() < 6; ++i)
+        if (cp[i] != '.') stem += cp[i];
+    if (last_dot != std::string::npos) ext = cp.substr(last_dot + 1, 3);
+    if (stem.empty()) stem = "_";
+}
+
+std::string dos_generated_name(const std::string& stem, const std::string& ext, unsigned number) {
+    std::string tail = "~" + std::to_string(number);
+    std::size_t keep = tail.size() >= 8 ? 0 : std::min(stem.size(), 8 - tail.size());
+    std::string name = stem.substr(0, keep) + tail;
+    return ext.empty() ? name : name + "." + ext;
 }
 
 bool dos_has_wildcards(std::string_view s) {

@@ -1,4 +1,6 @@
 // The drive table: letters, their media, current drive and medium changes.
+#include <fcntl.h>
+
 #include <climits>
 #include <cstdlib>
 
@@ -15,13 +17,18 @@ void fs_searches_reset();  // file_search.cpp
 bool fs_drive_ready(int d) {
     if (d < 0 || d >= drive_count || !fs_drives[d].mapped) return false;
     const DriveState& dr = fs_drives[d];
-    return dr.medium < dr.media.size() && !dr.media[dr.medium].empty();
+    return dr.medium < dr.media.size() && dr.media[dr.medium].root_fd;
 }
 
 const std::string& fs_drive_root(int d) {
     static const std::string none;
     if (!fs_drive_ready(d)) return none;
-    return fs_drives[d].media[fs_drives[d].medium];
+    return fs_drives[d].media[fs_drives[d].medium].root;
+}
+
+int fs_drive_root_fd(int d) {
+    if (!fs_drive_ready(d)) return -1;
+    return fs_drives[d].media[fs_drives[d].medium].root_fd.get();
 }
 
 void host_fs_reset() {
@@ -29,6 +36,7 @@ void host_fs_reset() {
     fs_current_drive = 0;
     fs_searches_reset();
     fs_dir_cache_clear();
+    fs_faults_reset();
 }
 
 static int drive_index(char letter) {
@@ -43,23 +51,25 @@ bool host_add_medium(char letter, const std::string& dir, std::string& error) {
         error = std::string("no such drive letter: ") + letter;
         return false;
     }
-    std::string canonical;
+    Medium medium;
     if (!dir.empty()) {
+        // The root is opened now: every path of the drive is walked from
+        // this descriptor, whatever later happens to the directory's name.
         char buf[PATH_MAX];
-        struct stat st {};
-        if (!realpath(dir.c_str(), buf) || stat(buf, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (realpath(dir.c_str(), buf)) medium.root_fd = SharedFd(open(buf, O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!medium.root_fd) {
             error = "drive " + std::string(1, static_cast<char>('A' + d)) + ": " + dir +
                     " is not a directory";
             return false;
         }
-        canonical = buf;
+        medium.root = buf;
     }
     DriveState& dr = fs_drives[d];
     if (!dr.mapped) {
         dr = DriveState{};
         dr.mapped = true;
     }
-    dr.media.push_back(canonical);
+    dr.media.push_back(std::move(medium));
     return true;
 }
 

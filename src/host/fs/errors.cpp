@@ -22,6 +22,7 @@ int dos_errno_for(int host_errno) {
     case ENOEXEC: return DOS_ENOEXEC;
     case EXDEV: return DOS_ENOTSAM;
     case EEXIST: return DOS_EEXIST;
+    case ENOSPC: case EDQUOT: return DOS_EDISKFULL;
     default: return 14;
     }
 }

@@ -1,7 +1,9 @@
 // DOS attributes of host entries and DOS packed dates.
+#include <fcntl.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,12 +14,39 @@ namespace {
 constexpr const char* attr_name = "user.DOSATTRIB";
 constexpr unsigned xattr_bits = FA_HIDDEN | FA_SYSTEM | FA_ARCH;
 
-// The text form "0x22" (optionally followed by a NUL and more data, as
-// Samba stores it); anything else counts as no attribute.
-unsigned parse_dosattrib(const char* v, ssize_t n) {
+// Extended attributes of an entry reached through its directory's
+// descriptor and nothing else: "/proc/self/fd/N/NAME" with the l*xattr
+// calls, which never follow NAME itself (a link there has no user
+// attributes). The directory itself is "/proc/self/fd/N", followed.
+struct EntryPath {
+    char text[64 + NAME_MAX];
+    bool follow;
+    EntryPath(int dir_fd, const std::string& name) : follow(name.empty()) {
+        std::snprintf(text, sizeof text, "/proc/self/fd/%d%s%s", dir_fd, name.empty() ? "" : "/", name.c_str());
+    }
+};
+
+ssize_t entry_getxattr(int dir_fd, const std::string& name, char* value, std::size_t size) {
+    EntryPath p(dir_fd, name);
+    return p.follow ? getxattr(p.text, attr_name, value, size) : lgetxattr(p.text, attr_name, value, size);
+}
+
+int entry_setxattr(int dir_fd, const std::string& name, const char* value, std::size_t size) {
+    EntryPath p(dir_fd, name);
+    return p.follow ? setxattr(p.text, attr_name, value, size, 0) : lsetxattr(p.text, attr_name, value, size, 0);
+}
+
+int entry_removexattr(int dir_fd, const std::string& name) {
+    EntryPath p(dir_fd, name);
+    return p.follow ? removexattr(p.text, attr_name) : lremovexattr(p.text, attr_name);
+}
+
+}  // namespace
+
+unsigned parse_dosattrib(const char* v, std::size_t n) {
     if (n < 3 || v[0] != '0' || (v[1] != 'x' && v[1] != 'X')) return 0;
     unsigned value = 0;
-    ssize_t i = 2;
+    std::size_t i = 2;
     for (; i < n && v[i] != 0; ++i) {
         char c = v[i];
         int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
@@ -28,15 +57,13 @@ unsigned parse_dosattrib(const char* v, ssize_t n) {
     return i > 2 ? value : 0;
 }
 
-}  // namespace
-
-unsigned fs_attributes(const std::string& host_path, const struct stat& st) {
+unsigned fs_attributes(int dir_fd, const std::string& host_name, const struct stat& st) {
     unsigned a = 0;
     if (S_ISDIR(st.st_mode)) a |= FA_DIREC;
     if (fs_readonly_attr(st)) a |= FA_RDONLY;
     char v[64];
-    ssize_t n = getxattr(host_path.c_str(), attr_name, v, sizeof v);
-    if (n > 0) a |= parse_dosattrib(v, n) & xattr_bits;
+    ssize_t n = entry_getxattr(dir_fd, host_name, v, sizeof v);
+    if (n > 0) a |= parse_dosattrib(v, static_cast<std::size_t>(n)) & xattr_bits;
     return a;
 }
 
@@ -58,7 +85,7 @@ int dos_getfileattr(const char* path, unsigned* attrib) {
     ResolvedPath p;
     if (int e = fs_resolve(path ? path : "", false, p)) return fs_fail(e);
     if (p.components.empty()) return fs_fail(DOS_ENOFILE);  // the root has no entry
-    if (attrib) *attrib = fs_attributes(p.host_path, p.st);
+    if (attrib) *attrib = fs_attributes(p.dir.get(), p.host_name, p.st);
     return 0;
 }
 
@@ -66,18 +93,20 @@ int dos_setfileattr(const char* path, unsigned attrib) {
     ResolvedPath p;
     if (int e = fs_resolve(path ? path : "", false, p)) return fs_fail(e);
     if (p.components.empty() || fs_drives[p.drive].readonly) return fs_fail(DOS_EACCES);
+    if (fs_fault_before(WriteOp::attributes, p.drive, fs_dos_text(p))) return fs_fail(dos_errno_for(errno));
     mode_t mode = p.st.st_mode & 07777;
     mode = (attrib & FA_RDONLY) ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
     unsigned bits = attrib & xattr_bits;
-    const char* host = p.host_path.c_str();
+    int dir = p.dir.get();
     if (bits) {
         char v[8];
         std::snprintf(v, sizeof v, "0x%x", bits);
-        if (setxattr(host, attr_name, v, std::char_traits<char>::length(v), 0) != 0)
+        if (entry_setxattr(dir, p.host_name, v, std::char_traits<char>::length(v)) != 0)
             return fs_fail(DOS_EACCES);
-    } else if (removexattr(host, attr_name) != 0 && errno != ENODATA && errno != ENOTSUP) {
+    } else if (entry_removexattr(dir, p.host_name) != 0 && errno != ENODATA && errno != ENOTSUP) {
         return fs_fail(DOS_EACCES);
     }
-    if (chmod(host, mode) != 0) return fs_fail(dos_errno_for(errno));
+    // Never through a link: fchmodat refuses one instead of following it.
+    if (fchmodat(dir, p.host_name.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0) return fs_fail(dos_errno_for(errno));
     return 0;
 }

@@ -1,14 +1,14 @@
 // Find first / find next. The listing is taken whole at find first, in
 // name order, so runs are reproducible; a medium change on the drive ends
-// the searches begun before it.
+// the searches begun before it. Names come from the directory's listing,
+// so every name found resolves back to the entry it describes.
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 
-#include "host/cp866.h"
 #include "host/fs/directory_index.h"
 #include "host/fs/fs_internal.h"
 
@@ -16,7 +16,6 @@ namespace {
 
 struct FoundEntry {
     std::string name;
-    std::string host_name;
     std::uint8_t attrib = 0;
     std::uint16_t time = 0, date = 0;
     std::uint32_t size = 0;
@@ -41,18 +40,10 @@ std::map<const DosFind*, Search> searches;
 int last_id = 0;
 unsigned long use_clock = 0;
 
-void evict_if_full() {
-    if (searches.size() < max_searches) return;
-    auto oldest = searches.begin();
-    for (auto it = searches.begin(); it != searches.end(); ++it)
-        if (it->second.last_use < oldest->second.last_use) oldest = it;
-    searches.erase(oldest);
-}
-
-FoundEntry describe(const std::string& name, const std::string& host_path, const struct stat& st) {
+FoundEntry describe(const std::string& name, int dir_fd, const std::string& host_name, const struct stat& st) {
     FoundEntry e;
     e.name = name;
-    e.attrib = static_cast<std::uint8_t>(fs_attributes(host_path, st));
+    e.attrib = static_cast<std::uint8_t>(fs_attributes(dir_fd, host_name, st));
     dos_pack_time(st.st_mtime, e.date, e.time);
     if (!S_ISDIR(st.st_mode))
         e.size = st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<std::uint32_t>(st.st_size);
@@ -64,10 +55,12 @@ bool wanted(unsigned attrib, unsigned mask) {
     return (attrib & (FA_HIDDEN | FA_SYSTEM | FA_DIREC) & ~mask) == 0;
 }
 
-bool inside(const std::string& real, const std::string& root) {
-    if (root == "/") return true;
-    return real == root || (real.compare(0, root.size(), root) == 0 && real.size() > root.size() &&
-                            real[root.size()] == '/');
+// "README  TXT" -> "README.TXT".
+std::string name_of_fcb_key(const std::string& key) {
+    std::string base = key.substr(0, 8), ext = key.substr(8, 3);
+    base.erase(base.find_last_not_of(' ') + 1);
+    ext.erase(ext.find_last_not_of(' ') + 1);
+    return ext.empty() ? base : base + "." + ext;
 }
 
 void fill_result(DosFind* f, const FoundEntry& e) {
@@ -88,55 +81,43 @@ int dos_findfirst(const char* pattern, DosFind* found, unsigned attrib) {
     if (!found) return fs_fail(DOS_EINVAL);
     searches.erase(found);
     found->handle_ = 0;
-    std::string dir, name;
-    fs_split_last(pattern ? pattern : "", dir, name);
+    std::string dir_text, name;
+    fs_split_last(pattern ? pattern : "", dir_text, name);
     ResolvedPath p;
-    if (int e = fs_resolve(dir, false, p)) return fs_fail(e == DOS_ENOFILE ? DOS_ENOPATH : e);
+    if (int e = fs_resolve(dir_text, false, p)) return fs_fail(e == DOS_ENOFILE ? DOS_ENOPATH : e);
     if (!S_ISDIR(p.st.st_mode)) return fs_fail(DOS_ENOPATH);
     if (name.empty()) return fs_fail(DOS_ENOFILE);
 
     Search s;
     s.drive = p.drive;
     s.generation = fs_drives[p.drive].generation;
-    const std::string& root = fs_drive_root(p.drive);
-    const DirIndex* index = fs_dir_index(p.host_path);
+    SharedFd dir(fs_open_entry(p, O_PATH | O_DIRECTORY));
+    const DirIndex* index = dir ? fs_dir_index(dir.get()) : nullptr;
     if (!index) return fs_fail(dos_errno_for(errno) == DOS_ENOFILE ? DOS_ENOPATH : dos_errno_for(errno));
-    // A name without wildcards matches only entries with its 11-character
-    // key: one lookup instead of a pass over the directory.
-    std::vector<std::string> candidates;
+    // A name without wildcards is one lookup instead of a pass over the
+    // directory.
+    std::vector<const DirIndex::Entry*> candidates;
     if (dos_has_wildcards(name)) {
         for (const auto& entry : index->entries)
-            if (dos_wildcard_match(name, entry.listing)) candidates.push_back(entry.host_name);
-    } else {
-        candidates = index->find(DirIndex::fcb_key, dos_fcb_key(name));
+            if (dos_wildcard_match(name, entry.dos_name)) candidates.push_back(&entry);
+    } else if (const DirIndex::Entry* entry = index->by_dos_name(name_of_fcb_key(dos_fcb_key(name)))) {
+        candidates.push_back(entry);
     }
-    for (const auto& host_name : candidates) {
-        std::string full = p.host_path + (p.host_path == "/" ? "" : "/") + host_name;
+    for (const DirIndex::Entry* entry : candidates) {
         struct stat st {};
-        if (lstat(full.c_str(), &st) != 0) continue;
-        if (S_ISLNK(st.st_mode)) {  // a link out of the drive is not there
-            char buf[PATH_MAX];
-            if (!realpath(full.c_str(), buf) || !inside(buf, root) || stat(buf, &st) != 0) continue;
-        }
-        FoundEntry e = describe(dos_listing_name(host_name), full, st);
-        e.host_name = host_name;
-        if (wanted(e.attrib, attrib)) s.entries.push_back(e);
+        if (fstatat(dir.get(), entry->host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;  // replaced by a link meanwhile
+        FoundEntry e = describe(entry->dos_name, dir.get(), entry->host_name, st);
+        if (wanted(e.attrib, attrib)) s.entries.push_back(std::move(e));
     }
-    // Host names that differ only in case list under one DOS name: the
-    // entry kept is the first host name in byte order, the one a path
-    // with that name resolves to.
-    std::sort(s.entries.begin(), s.entries.end(), [](const FoundEntry& a, const FoundEntry& b) {
-        return a.name != b.name ? a.name < b.name : a.host_name < b.host_name;
-    });
-    s.entries.erase(std::unique(s.entries.begin(), s.entries.end(),
-                                [](const FoundEntry& a, const FoundEntry& b) { return a.name == b.name; }),
-                    s.entries.end());
+    std::sort(s.entries.begin(), s.entries.end(),
+              [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
     // A subdirectory lists "." and ".." first, as DOS does.
     if (!p.components.empty() && (attrib & FA_DIREC)) {
         std::vector<FoundEntry> dots;
         for (const char* dot : {".", ".."}) {
             if (!dos_wildcard_match(name, dot)) continue;
-            FoundEntry e = describe(dot, p.host_path, p.st);
+            FoundEntry e = describe(dot, dir.get(), "", p.st);
             e.attrib = FA_DIREC;
             dots.push_back(e);
         }
@@ -145,7 +126,7 @@ int dos_findfirst(const char* pattern, DosFind* found, unsigned attrib) {
     if (s.entries.empty()) return fs_fail(DOS_ENOFILE);
     fill_result(found, s.entries[0]);
     s.next = 1;
-    evict_if_full();
+    evict_least_recent(searches, max_searches, [](const DosFind*, Search&) {});
     s.id = ++last_id;
     s.last_use = ++use_clock;
     found->handle_ = s.id;

@@ -1,6 +1,12 @@
-// Files as stdio streams with DOS text-mode translation. Every stream opened
+// Files as stdio streams with DOS text-mode translation, whole-file writes
+// that are all or nothing, and the file copy of COPY. Every stream opened
 // here is tracked until fclose, so that dos_close_all_files can close what
 // the program left open.
+//
+// A whole-file write goes to a temporary file in the target's directory
+// (".kit-tmp-PID-N", listed like any other file should a crash leave it)
+// and takes the target's name by one rename when everything was written;
+// until then the target is exactly as it was.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,13 +19,94 @@
 
 namespace {
 
+// ---- temporary files and their commit ----
+
+struct Temporary {
+    SharedFd dir;
+    std::string name;
+};
+
+// Creates a fresh temporary file in dir; its descriptor, or -1 with errno.
+int create_temporary(const SharedFd& dir, int drive, const std::string& what, Temporary& t) {
+    static unsigned long counter = 0;
+    if (fs_fault_before(WriteOp::create, drive, what)) return -1;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        t.dir = dir;
+        t.name = ".kit-tmp-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+        int fd = openat(dir.get(), t.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+void drop_temporary(const Temporary& t) {
+    int saved = errno;
+    unlinkat(t.dir.get(), t.name.c_str(), 0);
+    errno = saved;
+}
+
+// The temporary file takes final_name: replacing what is there, or only
+// when nothing is. 0, or -1 with errno (the temporary file is then gone).
+int commit_temporary(const Temporary& t, const std::string& final_name, bool replace, int drive,
+                     const std::string& what) {
+    int dir = t.dir.get();
+    int r;
+    if (fs_fault_before(WriteOp::rename, drive, what)) {
+        r = -1;
+    } else if (replace) {
+        r = renameat(dir, t.name.c_str(), dir, final_name.c_str());
+    } else {
+        r = renameat2(dir, t.name.c_str(), dir, final_name.c_str(), RENAME_NOREPLACE);
+        if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // No RENAME_NOREPLACE here: a hard link never replaces either.
+            r = linkat(dir, t.name.c_str(), dir, final_name.c_str(), 0);
+            if (r == 0) unlinkat(dir, t.name.c_str(), 0);
+        }
+    }
+    if (r != 0) {
+        drop_temporary(t);
+        return -1;
+    }
+    fs_dir_note(dir, final_name, true);
+    return 0;
+}
+
+// Writes all of p, as far as the disk (and the write-fault hooks) allow;
+// the bytes put down, n when all went.
+std::size_t put_bytes(int fd, int drive, const std::string& what, const char* p, std::size_t n) {
+    if (fs_fault_before(WriteOp::write, drive, what)) return 0;
+    std::size_t allowed = fs_fault_write_allowance(drive, n);
+    std::size_t done = 0;
+    while (done < allowed) {
+        ssize_t w = write(fd, p + done, allowed - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += static_cast<std::size_t>(w);
+    }
+    fs_fault_count_written(drive, done);
+    if (done == allowed && allowed < n) errno = ENOSPC;
+    return done;
+}
+
+// ---- streams ----
+
 struct DosStream {
     int fd = -1;
+    int drive = 0;
+    std::string what;               // the DOS path, for the fault trace
     bool text = false;
     bool end_mark = false;          // a Ctrl-Z ended the text
+    bool written = false;
+    bool failed = false;            // a write failed: a whole-file write is not committed
     std::string ahead;              // raw bytes read ahead (text mode)
     std::size_t ahead_pos = 0;
     std::FILE* file = nullptr;
+    // Whole-file writes.
+    bool whole = false;
+    bool discard = false;
+    bool replace = false;
+    Temporary temporary;
+    std::string final_name;
 };
 
 std::vector<DosStream*> open_streams;
@@ -70,17 +157,6 @@ void drop_ahead(DosStream& s) {
     s.ahead_pos = 0;
 }
 
-bool write_all(int fd, const char* p, std::size_t n) {
-    while (n) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 ssize_t stream_read(void* cookie, char* buf, std::size_t size) {
     auto& s = *static_cast<DosStream*>(cookie);
     if (s.text) return text_read(s, buf, size);
@@ -89,17 +165,27 @@ ssize_t stream_read(void* cookie, char* buf, std::size_t size) {
     return n;
 }
 
+// stdio takes a short count as the error; 0 is what it expects on failure.
 ssize_t stream_write(void* cookie, const char* buf, std::size_t size) {
     auto& s = *static_cast<DosStream*>(cookie);
-    if (!s.text) return write_all(s.fd, buf, size) ? static_cast<ssize_t>(size) : -1;
-    drop_ahead(s);
-    std::string out;
-    out.reserve(size + size / 16);
-    for (std::size_t i = 0; i < size; ++i) {
-        if (buf[i] == '\n') out += '\r';
-        out += buf[i];
+    s.written = true;
+    std::string translated;
+    const char* data = buf;
+    std::size_t n = size;
+    if (s.text) {
+        drop_ahead(s);
+        translated.reserve(size + size / 16);
+        for (std::size_t i = 0; i < size; ++i) {
+            if (buf[i] == '\n') translated += '\r';
+            translated += buf[i];
+        }
+        data = translated.data();
+        n = translated.size();
     }
-    return write_all(s.fd, out.data(), out.size()) ? static_cast<ssize_t>(size) : -1;
+    if (put_bytes(s.fd, s.drive, s.what, data, n) == n) return static_cast<ssize_t>(size);
+    s.failed = true;
+    host_set_dos_errno_from_errno();
+    return 0;
 }
 
 int stream_seek(void* cookie, off64_t* offset, int whence) {
@@ -112,12 +198,68 @@ int stream_seek(void* cookie, off64_t* offset, int whence) {
     return 0;
 }
 
+// Closing a written file counts as a write (a full disk may refuse the
+// last data there); a whole-file write is committed here or dropped.
 int stream_close(void* cookie) {
     auto* s = static_cast<DosStream*>(cookie);
     open_streams.erase(std::remove(open_streams.begin(), open_streams.end(), s), open_streams.end());
-    int r = close(s->fd);
+    bool ok = !s->failed;
+    int saved = 0;
+    if ((s->written || s->whole) && !s->discard && fs_fault_before(WriteOp::close, s->drive, s->what)) ok = false;
+    if (!ok) saved = errno;
+    if (close(s->fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (s->whole) {
+        if (!ok || s->discard) {
+            drop_temporary(s->temporary);
+        } else if (commit_temporary(s->temporary, s->final_name, s->replace, s->drive, s->what) != 0) {
+            ok = false;
+            saved = errno;
+        }
+    }
+    bool discarded = s->discard;
     delete s;
-    return r;
+    if (ok || discarded) return 0;
+    fs_fail(saved ? dos_errno_for(saved) : DOS_EACCES);
+    errno = saved;
+    return -1;
+}
+
+std::FILE* track(DosStream* s, const char* mode) {
+    char kind = mode[0];
+    bool plus = std::strchr(mode, '+') != nullptr;
+    s->text = std::strchr(mode, 'b') == nullptr;
+    char cookie_mode[4] = {kind, plus ? '+' : '\0', '\0', '\0'};
+    cookie_io_functions_t io{stream_read, stream_write, stream_seek, stream_close};
+    std::FILE* f = fopencookie(s, cookie_mode, io);
+    if (!f) {
+        close(s->fd);
+        if (s->whole) drop_temporary(s->temporary);
+        delete s;
+        fs_fail(DOS_ENOMEM);
+        return nullptr;
+    }
+    // Text streams go unbuffered through the cookie (which buffers reads
+    // itself), so that ftell gives the true file offset despite translation.
+    if (s->text) std::setvbuf(f, nullptr, _IONBF, 0);
+    s->file = f;
+    open_streams.push_back(s);
+    return f;
+}
+
+// What every writer checks first: a file it may change.
+int check_writable(const ResolvedPath& p) {
+    if (p.components.empty() || (p.exists && S_ISDIR(p.st.st_mode))) return DOS_EACCES;
+    if (fs_drives[p.drive].readonly || (p.exists && fs_readonly_attr(p.st))) return DOS_EACCES;
+    return 0;
+}
+
+DosStream* find_stream(std::FILE* f) {
+    for (DosStream* s : open_streams)
+        if (s->file == f) return s;
+    return nullptr;
 }
 
 }  // namespace
@@ -143,48 +285,88 @@ std::FILE* dos_fopen(const char* path, const char* mode) {
 std::FILE* fs_open_resolved(const ResolvedPath& p, const char* mode) {
     char kind = mode[0];
     bool plus = std::strchr(mode, '+') != nullptr;
-    bool binary = std::strchr(mode, 'b') != nullptr;
     bool writes = kind != 'r' || plus;
-    if (p.components.empty() || (p.exists && S_ISDIR(p.st.st_mode)) ||
-        (writes && (fs_drives[p.drive].readonly || (p.exists && fs_readonly_attr(p.st))))) {
+    if (p.components.empty() || (p.exists && S_ISDIR(p.st.st_mode))) {
         fs_fail(DOS_EACCES);
         return nullptr;
     }
-    // A new name must not be taken by anything, such as a link that leads
-    // out of the drive: creating through it would write outside.
-    struct stat taken {};
-    if (!p.exists && lstat(p.host_path.c_str(), &taken) == 0) {
-        fs_fail(DOS_EACCES);
-        return nullptr;
+    if (writes) {
+        if (int e = check_writable(p)) {
+            fs_fail(e);
+            return nullptr;
+        }
     }
-    int flags = plus ? O_RDWR : kind == 'r' ? O_RDONLY : O_WRONLY;
-    if (!p.exists) flags |= O_NOFOLLOW;
-    if (kind == 'w') flags |= O_CREAT | O_TRUNC;
-    if (kind == 'a') flags |= O_CREAT | O_APPEND;
-    int fd = open(p.host_path.c_str(), flags | O_CLOEXEC, 0666);
-    if (fd >= 0 && !p.exists) fs_entry_changed(p.host_path);
-    if (fd < 0) {
+    std::string what = fs_dos_text(p);
+    // A name is created only when it is free (a link or anything else put
+    // there meanwhile makes the open fail), and nothing is ever opened
+    // through a link.
+    int flags = (plus ? O_RDWR : kind == 'r' ? O_RDONLY : O_WRONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    if (!p.exists && kind != 'r') flags |= O_CREAT | O_EXCL;
+    if (p.exists && kind == 'w') flags |= O_TRUNC;
+    if (kind == 'a') flags |= O_APPEND;
+    if ((flags & (O_CREAT | O_TRUNC)) && fs_fault_before(WriteOp::create, p.drive, what)) {
         host_set_dos_errno_from_errno();
         return nullptr;
     }
-    auto* s = new DosStream;
-    s->fd = fd;
-    s->text = !binary;
-    char cookie_mode[4] = {kind, plus ? '+' : '\0', '\0', '\0'};
-    cookie_io_functions_t io{stream_read, stream_write, stream_seek, stream_close};
-    std::FILE* f = fopencookie(s, cookie_mode, io);
-    if (!f) {
-        close(fd);
-        delete s;
-        fs_fail(DOS_ENOMEM);
+    int fd = openat(p.dir.get(), p.host_name.c_str(), flags, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST || errno == ELOOP) errno = EACCES;
+        host_set_dos_errno_from_errno();
         return nullptr;
     }
-    // Text streams go unbuffered through the cookie (which buffers reads
-    // itself), so that ftell gives the true file offset despite translation.
-    if (s->text) std::setvbuf(f, nullptr, _IONBF, 0);
-    s->file = f;
-    open_streams.push_back(s);
-    return f;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // something else swapped in
+        close(fd);
+        fs_fail(DOS_EACCES);
+        return nullptr;
+    }
+    if (flags & O_CREAT) fs_dir_note(p.dir.get(), p.host_name, true);
+    auto* s = new DosStream;
+    s->fd = fd;
+    s->drive = p.drive;
+    s->what = std::move(what);
+    return track(s, mode);
+}
+
+std::FILE* dos_fopen_atomic(const char* path, const char* mode, bool replace) {
+    if (!path || !mode || mode[0] != 'w' || std::strchr(mode, '+')) {
+        fs_fail(DOS_EINVAL);
+        return nullptr;
+    }
+    ResolvedPath p;
+    if (int e = fs_resolve(path, true, p)) {
+        fs_fail(e);
+        return nullptr;
+    }
+    if (int e = check_writable(p)) {
+        fs_fail(e);
+        return nullptr;
+    }
+    if (p.exists && !replace) {
+        fs_fail(DOS_EEXIST);
+        return nullptr;
+    }
+    auto* s = new DosStream;
+    s->drive = p.drive;
+    s->what = fs_dos_text(p);
+    s->whole = true;
+    s->replace = replace;
+    s->final_name = p.host_name;
+    s->fd = create_temporary(p.dir, p.drive, s->what, s->temporary);
+    if (s->fd < 0) {
+        host_set_dos_errno_from_errno();
+        delete s;
+        return nullptr;
+    }
+    // A replaced file keeps its permissions.
+    if (p.exists) fchmod(s->fd, p.st.st_mode & 07777);
+    return track(s, mode);
+}
+
+void dos_fdiscard(std::FILE* stream) {
+    if (!stream) return;
+    if (DosStream* s = find_stream(stream)) s->discard = true;
+    std::fclose(stream);
 }
 
 long dos_filesize(const char* path) {
@@ -194,9 +376,96 @@ long dos_filesize(const char* path) {
     return static_cast<long>(p.st.st_size);
 }
 
+// Whatever the program left open is closed; a whole-file write that was
+// never finished is dropped, leaving its target as it was.
 void dos_close_all_files() {
     std::vector<DosStream*> streams = open_streams;
     std::FILE* out = dos_stdout();
-    for (DosStream* s : streams)
-        if (s->file != out) std::fclose(s->file);
+    for (DosStream* s : streams) {
+        if (s->file == out) continue;
+        if (s->whole) s->discard = true;
+        std::fclose(s->file);
+    }
+}
+
+// ---- the file copy of COPY ----
+
+namespace {
+
+// Copies in to out by copy_file_range where the kernel can, read and write
+// otherwise. false with errno.
+bool copy_data(int in, int out, int drive, const std::string& what) {
+    constexpr std::size_t chunk = 1 << 20;
+    bool in_kernel = true;
+    off_t offset = 0;
+    static thread_local std::vector<char> buffer;
+    for (;;) {
+        std::size_t want = fs_fault_write_allowance(drive, chunk);
+        if (want == 0) {
+            char probe;
+            if (pread(in, &probe, 1, offset) == 0) return true;  // the end: nothing more to put down
+            errno = ENOSPC;
+            return false;
+        }
+        if (in_kernel) {
+            if (fs_fault_before(WriteOp::write, drive, what)) return false;
+            ssize_t n = copy_file_range(in, nullptr, out, nullptr, want, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && offset == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                in_kernel = false;
+                continue;
+            }
+            if (n < 0) return false;
+            if (n == 0) return true;
+            fs_fault_count_written(drive, static_cast<std::size_t>(n));
+            offset += n;
+            continue;
+        }
+        if (buffer.empty()) buffer.resize(64 * 1024);
+        ssize_t n = read(in, buffer.data(), std::min(want, buffer.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (put_bytes(out, drive, what, buffer.data(), static_cast<std::size_t>(n)) != static_cast<std::size_t>(n))
+            return false;
+        offset += n;
+    }
+}
+
+}  // namespace
+
+int fs_copy_file(const ResolvedPath& src, const ResolvedPath& dst, char* failed_step) {
+    *failed_step = 'r';
+    SharedFd in(fs_open_entry(src, O_RDONLY | O_NONBLOCK));
+    struct stat st {};
+    if (!in) return errno == ELOOP ? DOS_ENOFILE : dos_errno_for(errno);
+    if (fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return DOS_EACCES;
+
+    *failed_step = 'c';
+    if (int e = check_writable(dst)) return e;
+    std::string what = fs_dos_text(dst);
+    Temporary t;
+    int out = create_temporary(dst.dir, dst.drive, what, t);
+    if (out < 0) return dos_errno_for(errno);
+    if (dst.exists) fchmod(out, dst.st.st_mode & 07777);  // a replaced file keeps its permissions
+
+    *failed_step = 'w';
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    bool ok = copy_data(in.get(), out, dst.drive, what) &&
+              !fs_fault_before(WriteOp::attributes, dst.drive, what) && futimens(out, times) == 0;
+    int saved = errno;
+    if (ok && fs_fault_before(WriteOp::close, dst.drive, what)) {
+        ok = false;
+        saved = errno;
+    }
+    if (close(out) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok) {
+        drop_temporary(t);
+        return dos_errno_for(saved);
+    }
+    if (commit_temporary(t, dst.host_name, true, dst.drive, what) != 0) return dos_errno_for(errno);
+    return 0;
 }

@@ -1,6 +1,13 @@
 // What the files of the file-system side share: the drive table, path
-// resolution, DOS names and patterns, attributes and the command
-// interpreter's pieces. Only src/host/fs and its tests include this.
+// resolution, DOS names and patterns, attributes, the write-fault hooks and
+// the command interpreter's pieces. Only src/host/fs and its tests include
+// this.
+//
+// Every host call below a drive goes through descriptors: a path is walked
+// from the descriptor of the drive's root without following a symbolic link
+// at any component, and the entry is then opened, renamed, removed or
+// changed relative to the descriptor of its own directory, so that nothing
+// swapped in meanwhile can lead outside the drive.
 #pragma once
 
 #include <sys/stat.h>
@@ -8,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,12 +23,44 @@
 #include "host/dos.h"
 #include "host/host_internal.h"
 
+// ---- descriptors ----
+// A host descriptor shared by whoever holds a copy; closed with the last.
+class SharedFd {
+public:
+    SharedFd() = default;
+    explicit SharedFd(int fd);  // takes ownership; a negative fd holds nothing
+    int get() const { return fd_ ? *fd_ : -1; }
+    explicit operator bool() const { return get() >= 0; }
+
+private:
+    std::shared_ptr<const int> fd_;
+};
+
+// ---- bounded caches ----
+// Makes room in a cache of at most limit entries (a map whose values carry
+// last_use): when it is full, the least recently used entry goes, after
+// gone(key, value) has seen it.
+template <class Map, class Gone>
+void evict_least_recent(Map& map, std::size_t limit, Gone gone) {
+    if (map.size() < limit || map.empty()) return;
+    auto oldest = map.begin();
+    for (auto it = map.begin(); it != map.end(); ++it)
+        if (it->second.last_use < oldest->second.last_use) oldest = it;
+    gone(oldest->first, oldest->second);
+    map.erase(oldest);
+}
+
 // ---- drives ----
 inline constexpr int drive_count = 26;
 
+struct Medium {
+    std::string root;   // canonical host directory; "" = no medium
+    SharedFd root_fd;   // that directory, opened when the medium was added
+};
+
 struct DriveState {
     bool mapped = false;
-    std::vector<std::string> media;   // canonical host directories; "" = no medium
+    std::vector<Medium> media;
     std::size_t medium = 0;           // index of the medium in the drive
     std::string cwd;                  // DOS current directory: "KOVRA\\DATA", "" = root
     unsigned long generation = 0;     // bumped at every medium change
@@ -33,21 +73,34 @@ extern DriveState fs_drives[drive_count];
 extern int fs_current_drive;
 
 bool fs_drive_ready(int d);
-// Host directory of the drive's current medium ("" when none).
+// Host directory of the drive's current medium ("" when none), and its
+// descriptor (-1 when none).
 const std::string& fs_drive_root(int d);
+int fs_drive_root_fd(int d);
 
 // ---- paths ----
 struct ResolvedPath {
     int drive = 0;
-    std::vector<std::string> components;  // DOS names from the root, upper case
-    std::string host_path;
+    std::vector<std::string> components;  // DOS names from the root
+    SharedFd dir;           // the directory holding the entry; the root itself for the root
+    std::string host_name;  // the entry's host name in dir; "" for the drive's root
+    std::string host_path;  // the whole host path, for messages and child programs
     bool exists = false;
-    struct stat st {};                    // valid when exists
+    struct stat st {};      // valid when exists
 };
 // Resolves a DOS path inside its drive; 0 or a DOS error number. With
-// for_create the last component may be missing: its host name is then the
-// upper-cased 8.3 form of the given name.
+// for_create the last component may be missing: its host name is then its
+// DOS name (upper case, cut to 8.3).
 int fs_resolve(std::string_view dos_path, bool for_create, ResolvedPath& out);
+// Resolves one plain name inside dir (an existing directory that fs_resolve
+// gave, opened as dir_fd) exactly as fs_resolve resolves the last component.
+int fs_resolve_name(const ResolvedPath& dir, const SharedFd& dir_fd, const std::string& name,
+                    bool for_create, ResolvedPath& out);
+// Opens the entry itself (O_PATH, O_RDONLY ... plus O_NOFOLLOW); -1 with errno.
+int fs_open_entry(const ResolvedPath& p, int flags);
+// A name that resolves as one component of a path: no separators, no
+// trailing dot (so neither "." nor "..").
+bool fs_plain_name(std::string_view name);
 // Splits "C:\DIR\*.*" into the directory part ("C:\DIR\") and the last name.
 void fs_split_last(std::string_view dos_path, std::string& dir, std::string& name);
 // The DOS text of a resolved path, "C:\KOVRA\X".
@@ -56,29 +109,64 @@ std::string fs_dos_text(const ResolvedPath& p);
 // ---- files ----
 // dos_fopen of a path already resolved (for writing: with for_create).
 std::FILE* fs_open_resolved(const ResolvedPath& p, const char* mode);
+// Copies the regular file src onto dst (resolved with for_create) all or
+// nothing: a temporary file in dst's directory gets the data and src's
+// date, then takes dst's name. 0, or a DOS error number with the step that
+// failed in *failed_step ('r' reading src, 'c' creating, 'w' writing).
+int fs_copy_file(const ResolvedPath& src, const ResolvedPath& dst, char* failed_step);
 
 // ---- DOS names ----
 char dos_upper_char(char c);                   // ASCII and CP866 Cyrillic
 std::string dos_upper(std::string_view s);
 std::string dos_cut_83(std::string_view name); // 8 before the dot, 3 after
-// The name a host entry is listed under: upper case CP866, at most 12 chars.
-std::string dos_listing_name(std::string_view host_name);
-bool dos_name_creatable(std::string_view name);
+// A complete DOS name as a directory entry holds it: upper case, 1 to 8
+// characters, optionally a dot and 1 to 3 more, none of them a blank, a
+// control character or one of " * + , / : ; < = > ? [ \ ] |.
+bool dos_valid_83(std::string_view name);
+// The DOS name a program's path component stands for: upper case, cut to
+// 8.3 as DOS cuts it (it may still be invalid: then nothing has it).
+std::string dos_component_name(std::string_view component);
+// The DOS name a host name has by itself: its CP866 form in upper case when
+// that is a valid 8.3 name, otherwise "" (the entry needs a generated name).
+std::string dos_natural_name(std::string_view host_name);
+// The parts of a generated name for host_name: up to 6 characters of stem
+// and up to 3 of extension, valid DOS characters only; the name is then
+// STEM~N.EXT, the stem shortened as N grows.
+void dos_generated_name_parts(std::string_view host_name, std::string& stem, std::string& ext);
+std::string dos_generated_name(const std::string& stem, const std::string& ext, unsigned number);
 bool dos_has_wildcards(std::string_view s);
 // DOS wildcard matching on the 8+3 parts ("*.*" matches "README").
 bool dos_wildcard_match(std::string_view pattern, std::string_view name);
 // The 11 characters DOS compares names by: "readme.txt" -> "README  TXT".
-// Without wildcards, pattern matches name exactly when their keys are equal.
 std::string dos_fcb_key(std::string_view name);
 
 // ---- attributes and times ----
-unsigned fs_attributes(const std::string& host_path, const struct stat& st);
+// The attribute byte of entry host_name in directory dir_fd ("" for the
+// directory itself).
+unsigned fs_attributes(int dir_fd, const std::string& host_name, const struct stat& st);
 inline bool fs_readonly_attr(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+// The value of user.DOSATTRIB: the text "0x22" (optionally followed by a
+// NUL and more, as Samba stores it); anything else counts as no attribute.
+unsigned parse_dosattrib(const char* value, std::size_t size);
 void dos_pack_time(std::time_t t, std::uint16_t& date, std::uint16_t& time);
 
 // ---- errors ----
 int dos_errno_for(int host_errno);
 int fs_fail(int dos_error);          // sets dos_errno, returns -1
+
+// ---- write faults (test-only hooks, fault_hooks.cpp) ----
+enum class WriteOp { create, write, rename, remove, mkdir, attributes, close };
+// Called before every write-like host operation on drive; true when the
+// operation must fail as if the disk were full (errno is then ENOSPC). At
+// the chosen operation it may instead end the process as SIGKILL would.
+bool fs_fault_before(WriteOp op, int drive, std::string_view what);
+// How many of n bytes a write on drive may still put down before its disk
+// counts as full (n when no limit is set).
+std::size_t fs_fault_write_allowance(int drive, std::size_t n);
+void fs_fault_count_written(int drive, std::size_t n);
+// Reads the fault settings from the environment (KIT_TEST_*), once per
+// reset; a malformed setting ends the program with a message.
+void fs_faults_reset();
 
 // ---- free space ----
 // The DOS form of a free and total byte count: 512-byte sectors, the
@@ -87,10 +175,18 @@ int fs_fail(int dos_error);          // sets dos_errno, returns -1
 DosDiskFree dos_disk_free_from_bytes(std::uint64_t free_bytes, std::uint64_t total_bytes);
 
 // ---- the command interpreter ----
+struct CommandLine {
+    std::vector<std::string> words;
+    std::string input, output;  // "<" and ">" targets ("" = none)
+    bool append = false;        // ">>"
+};
+// Words and the redirections "<" ("<<" counts as "<"), ">" and ">>"; false
+// for a line without a command word or with a redirection without target.
+bool parse_command_line(std::string_view line, CommandLine& cmd);
 // The built-in COPY: args after the command word; output to out.
 int copy_command(const std::vector<std::string>& args, std::FILE* out);
-// Runs a host executable; stdin from stdin_host ("" = /dev/null), its output
+// Runs a host executable; stdin from stdin_fd (-1 = /dev/null), its output
 // copied into out. Result is its exit status, or -1 with dos_errno.
-int run_host_program(const std::string& host_path, const std::vector<std::string>& args,
-                     const std::string& stdin_host, std::FILE* out);
+int run_host_program(const ResolvedPath& program, const std::vector<std::string>& args, int stdin_fd,
+                     std::FILE* out);
 int host_run_archive(const std::string& host_path, const std::string& stdin_host_path);

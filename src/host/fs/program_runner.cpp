@@ -11,13 +11,18 @@
 #include "host/cp866.h"
 #include "host/fs/fs_internal.h"
 
-int run_host_program(const std::string& host_path, const std::vector<std::string>& args,
-                     const std::string& stdin_host, std::FILE* out) {
+int run_host_program(const ResolvedPath& program, const std::vector<std::string>& args, int stdin_fd,
+                     std::FILE* out) {
     ResolvedPath cwd;
     if (int e = fs_resolve("", false, cwd)) return fs_fail(e);
+    // The program and its working directory are held by descriptors taken
+    // through the drive, so the child runs exactly what was found there.
+    SharedFd cwd_fd(fs_open_entry(cwd, O_PATH | O_DIRECTORY));
+    SharedFd program_fd(fs_open_entry(program, O_PATH));
+    if (!cwd_fd || !program_fd) return fs_fail(dos_errno_for(errno));
 
     // Everything the child needs is prepared before fork.
-    std::vector<std::string> argv_text = {host_path};
+    std::vector<std::string> argv_text = {program.host_path};
     for (const auto& a : args) argv_text.push_back(cp866::to_utf8(a));
     std::vector<std::string> env_text;
     for (const auto& e : host_env_block()) env_text.push_back(cp866::to_utf8(e));
@@ -27,7 +32,7 @@ int run_host_program(const std::string& host_path, const std::vector<std::string
     for (auto& e : env_text) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    int in_fd = open(stdin_host.empty() ? "/dev/null" : stdin_host.c_str(), O_RDONLY | O_CLOEXEC);
+    int in_fd = stdin_fd >= 0 ? fcntl(stdin_fd, F_DUPFD_CLOEXEC, 0) : open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (in_fd < 0) return fs_fail(dos_errno_for(errno));
     int out_pipe[2], err_pipe[2];
     if (pipe2(out_pipe, O_CLOEXEC) != 0) {
@@ -45,14 +50,17 @@ int run_host_program(const std::string& host_path, const std::vector<std::string
     if (pid == 0) {
         // Standard error goes where the DOS console would show it: with the
         // output, never onto the installer's screen.
-        if (dup2(in_fd, 0) < 0 || dup2(out_pipe[1], 1) < 0 || dup2(out_pipe[1], 2) < 0 ||
-            chdir(cwd.host_path.c_str()) != 0) {
+        // The program's descriptor is duplicated without close-on-exec, so
+        // that a script's interpreter can still open it by /dev/fd.
+        int exec_fd = dup(program_fd.get());
+        if (exec_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_pipe[1], 1) < 0 || dup2(out_pipe[1], 2) < 0 ||
+            fchdir(cwd_fd.get()) != 0) {
             int e = errno;
             (void)!write(err_pipe[1], &e, sizeof e);
             _exit(127);
         }
         signal(SIGPIPE, SIG_DFL);
-        execve(host_path.c_str(), argv.data(), envp.data());
+        execveat(exec_fd, "", argv.data(), envp.data(), AT_EMPTY_PATH);
         int e = errno;
         (void)!write(err_pipe[1], &e, sizeof e);
         _exit(127);
@@ -86,9 +94,10 @@ int run_host_program(const std::string& host_path, const std::vector<std::string
         return fs_fail(DOS_ENOEXEC);
     }
     if (out && !output.empty()) {
+        // Output that cannot be written fails the command.
         std::string text = cp866::from_utf8(output);
-        std::fwrite(text.data(), 1, text.size(), out);
-        std::fflush(out);
+        if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0)
+            return fs_fail(dos_errno ? dos_errno : DOS_EDISKFULL);
     }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);

@@ -1,0 +1,189 @@
+// Writes that are all or nothing, proved with the test-only fault hooks: a
+// full disk, a failure at every write-like operation in turn, and the
+// process killed at every one of them.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "fs_test_fixture.h"
+#include "host/fs/fs_internal.h"
+
+namespace {
+
+namespace fs = kit_test::fs;
+
+struct WriteFaultTest : FsTest {
+    std::string old_ledger = "old ledger, every byte of it";
+    std::string new_ledger = std::string(70000, 'n');  // several writes long
+
+    void SetUp() override {
+        FsTest::SetUp();
+        map('A', "a");
+        map('C', "c");
+        put("a/KIT/LEDGER.DBF", new_ledger);
+        put("a/KIT/NOTES.TXT", "notes");
+        put("c/DST/LEDGER.DBF", old_ledger);
+    }
+    void TearDown() override {
+        for (const char* name : {"KIT_TEST_DISK_FULL", "KIT_TEST_FAIL_WRITE_OP", "KIT_TEST_KILL_AT_WRITE_OP",
+                                 "KIT_TEST_WRITE_OP_LOG"})
+            unsetenv(name);
+        fs_faults_reset();
+        FsTest::TearDown();
+    }
+    static void set_fault(const char* name, const std::string& value) {
+        setenv(name, value.c_str(), 1);
+        fs_faults_reset();
+    }
+    std::set<std::string> names_in(const std::string& rel) {
+        std::set<std::string> out;
+        for (auto& e : fs::directory_iterator(tmp / rel)) out.insert(e.path().filename().string());
+        return out;
+    }
+    void restore_destination() {
+        put("c/DST/LEDGER.DBF", old_ledger);
+        fs::remove(tmp / "c/DST/NOTES.TXT");
+    }
+    // What an interrupted COPY may leave: each file old or new, whole.
+    void expect_old_or_new() {
+        std::string ledger = get("c/DST/LEDGER.DBF");
+        EXPECT_TRUE(ledger == old_ledger || ledger == new_ledger) << ledger.size() << " bytes";
+        if (exists("c/DST/NOTES.TXT")) {
+            EXPECT_EQ("notes", get("c/DST/NOTES.TXT"));
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(WriteFaultTest, AFullDiskLeavesTheOldFileAndNothingElse) {
+    set_fault("KIT_TEST_DISK_FULL", "C:4096");
+    ASSERT_EQ(0, dos_mkdir("C:\\NEW"));
+    int result = dos_system("copy A:\\KIT\\LEDGER.DBF C:\\DST >NUL");
+    EXPECT_NE(0, result);
+    EXPECT_EQ(DOS_EDISKFULL, dos_errno);
+    EXPECT_EQ(old_ledger, get("c/DST/LEDGER.DBF"));
+    EXPECT_EQ(std::set<std::string>{"LEDGER.DBF"}, names_in("c/DST"));
+    EXPECT_NE(0, dos_system("copy A:\\KIT\\LEDGER.DBF C:\\NEW >NUL"));
+    EXPECT_EQ(std::set<std::string>{}, names_in("c/NEW"));
+
+    // A drive without the limit is not concerned.
+    map('D', "d");
+    EXPECT_EQ(0, dos_system("copy A:\\KIT\\LEDGER.DBF D:\\ >NUL"));
+    EXPECT_EQ(new_ledger, get("d/LEDGER.DBF"));
+}
+
+TEST_F(WriteFaultTest, CopyFailsCleanlyAtEveryWriteLikeOperation) {
+    int failures = 0;
+    for (int n = 1; n < 200; ++n) {
+        restore_destination();
+        set_fault("KIT_TEST_FAIL_WRITE_OP", std::to_string(n));
+        int result = dos_system("copy A:\\KIT C:\\DST >NUL");
+        expect_old_or_new();
+        std::set<std::string> left = names_in("c/DST");
+        left.erase("NOTES.TXT");
+        EXPECT_EQ(std::set<std::string>{"LEDGER.DBF"}, left) << "operation " << n;
+        if (result == 0) break;
+        EXPECT_EQ(DOS_EDISKFULL, dos_errno) << "operation " << n;
+        ++failures;
+    }
+    // Create, writes, date, close and rename of two files at least.
+    EXPECT_GE(failures, 10);
+    EXPECT_EQ(new_ledger, get("c/DST/LEDGER.DBF"));
+}
+
+TEST_F(WriteFaultTest, CopyKilledAtEveryWriteLikeOperationLeavesWholeFiles) {
+    int kills = 0;
+    for (int n = 1; n < 200; ++n) {
+        restore_destination();
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            set_fault("KIT_TEST_KILL_AT_WRITE_OP", std::to_string(n));
+            _exit(dos_system("copy A:\\KIT C:\\DST >NUL") == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        expect_old_or_new();
+        if (!WIFSIGNALED(status)) {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(0, WEXITSTATUS(status));
+            EXPECT_EQ(new_ledger, get("c/DST/LEDGER.DBF"));
+            break;
+        }
+        EXPECT_EQ(SIGKILL, WTERMSIG(status));
+        ++kills;
+        // What a kill may leave besides: the temporary file being written.
+        for (const auto& name : names_in("c/DST")) {
+            if (name != "LEDGER.DBF" && name != "NOTES.TXT") {
+                EXPECT_EQ(0u, name.rfind(".kit-tmp-", 0)) << name;
+                fs::remove(tmp / "c/DST" / name);
+            }
+        }
+    }
+    EXPECT_GE(kills, 10);
+}
+
+TEST_F(WriteFaultTest, WholeFileWritesCommitAtCloseOrNotAtAll) {
+    // Replaced: the old content stands until the close.
+    std::FILE* f = dos_fopen_atomic("C:\\DST\\LEDGER.DBF", "wb", true);
+    ASSERT_NE(nullptr, f);
+    std::fputs("replaced", f);
+    std::fflush(f);
+    EXPECT_EQ(old_ledger, get("c/DST/LEDGER.DBF"));
+    EXPECT_EQ(0, std::fclose(f));
+    EXPECT_EQ("replaced", get("c/DST/LEDGER.DBF"));
+
+    // Abandoned, and left unfinished when every file is closed.
+    f = dos_fopen_atomic("C:\\DST\\LEDGER.DBF", "wt", true);
+    ASSERT_NE(nullptr, f);
+    std::fputs("dropped\n", f);
+    dos_fdiscard(f);
+    f = dos_fopen_atomic("C:\\DST\\OTHER.TXT", "wt", true);
+    ASSERT_NE(nullptr, f);
+    std::fputs("unfinished\n", f);
+    dos_close_all_files();
+    EXPECT_EQ("replaced", get("c/DST/LEDGER.DBF"));
+    EXPECT_EQ(std::set<std::string>{"LEDGER.DBF"}, names_in("c/DST"));
+
+    // A new name: refused when taken, at the open or by the close.
+    EXPECT_EQ(nullptr, dos_fopen_atomic("C:\\DST\\LEDGER.DBF", "wb", false));
+    EXPECT_EQ(DOS_EEXIST, dos_errno);
+    f = dos_fopen_atomic("C:\\DST\\NEW.DBF", "wb", false);
+    ASSERT_NE(nullptr, f);
+    std::fputs("mine", f);
+    put("c/DST/NEW.DBF", "theirs");
+    EXPECT_EQ(EOF, std::fclose(f));
+    EXPECT_EQ(DOS_EEXIST, dos_errno);
+    EXPECT_EQ("theirs", get("c/DST/NEW.DBF"));
+
+    // A write that fails: the close reports it, the old file stays.
+    set_fault("KIT_TEST_DISK_FULL", "C:10");
+    f = dos_fopen_atomic("C:\\DST\\LEDGER.DBF", "wb", true);
+    ASSERT_NE(nullptr, f);
+    std::fwrite(new_ledger.data(), 1, new_ledger.size(), f);
+    EXPECT_EQ(EOF, std::fclose(f));
+    EXPECT_EQ(DOS_EDISKFULL, dos_errno);
+    EXPECT_EQ("replaced", get("c/DST/LEDGER.DBF"));
+    EXPECT_EQ((std::set<std::string>{"LEDGER.DBF", "NEW.DBF"}), names_in("c/DST"));
+
+    // Read-only files and directories are never replaced.
+    ASSERT_EQ(0, dos_setfileattr("C:\\DST\\NEW.DBF", FA_RDONLY));
+    EXPECT_EQ(nullptr, dos_fopen_atomic("C:\\DST\\NEW.DBF", "wb", true));
+    EXPECT_EQ(nullptr, dos_fopen_atomic("C:\\DST", "wb", true));
+}
+
+TEST_F(WriteFaultTest, TheOperationLogCountsWhatTheHooksCount) {
+    std::string log = (tmp / "ops.log").string();
+    set_fault("KIT_TEST_WRITE_OP_LOG", log);
+    ASSERT_EQ(0, dos_mkdir("C:\\LOGGED"));
+    ASSERT_EQ(0, dos_rename("C:\\LOGGED", "C:\\MOVED"));
+    ASSERT_EQ(0, dos_setfileattr("C:\\MOVED", FA_NORMAL));
+    ASSERT_EQ(0, dos_rmdir("C:\\MOVED"));
+    ASSERT_EQ(0, dos_unlink("C:\\DST\\LEDGER.DBF"));
+    EXPECT_EQ("1 mkdir C:\\LOGGED\n2 rename C:\\LOGGED\n3 attributes C:\\MOVED\n4 remove C:\\MOVED\n"
+              "5 remove C:\\DST\\LEDGER.DBF\n",
+              kit_test::read_file(log));
+}
