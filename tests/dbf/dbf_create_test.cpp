@@ -87,3 +87,24 @@ TEST_F(DbfTest, CreateRefusals) {
     dbf_close();
     EXPECT_FALSE(std::filesystem::exists(dir / "HALF.DBF"));
 }
+
+TEST_F(DbfTest, CreateOnAFullDiskLeavesNoTableAndARetryWorks) {
+    // The test-only hook: writes on C: stop after 100 bytes.
+    setenv("KIT_TEST_DISK_FULL", "C:100", 1);
+    host_fs_reset();
+    std::string error;
+    ASSERT_TRUE(host_add_medium('C', dir.path.string(), error)) << error;
+    unsetenv("KIT_TEST_DISK_FULL");
+    ASSERT_EQ(dbf_define_begin(4), 0);
+    for (int f = 1; f <= 4; ++f) ASSERT_EQ(dbf_define_field(f, ("F" + std::to_string(f)).c_str(), 'C', 10, 0), 0);
+    EXPECT_EQ(dbf_create("C:\\FULL.DBF"), -1);
+    EXPECT_EQ(dbf_error, 4);  // an input or output error
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+
+    host_fs_reset();
+    ASSERT_TRUE(host_add_medium('C', dir.path.string(), error)) << error;
+    ASSERT_EQ(dbf_define_begin(1), 0);
+    ASSERT_EQ(dbf_define_field(1, "KEY", 'C', 3, 0), 0);
+    EXPECT_EQ(dbf_create("C:\\FULL.DBF"), 0) << dbf_error;
+    EXPECT_EQ(host_bytes("FULL.DBF").size(), 32u + 32 + 2 + 1);
+}
