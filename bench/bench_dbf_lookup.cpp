@@ -14,6 +14,7 @@
 #include "host/dos.h"
 #include "host/host.h"
 #include "host/host_internal.h"
+#include "support/dbf_table_bytes.h"
 
 namespace {
 
@@ -28,33 +29,10 @@ struct Table {
         char tmpl[] = "/tmp/bench-dbf-XXXXXX";
         dir = mkdtemp(tmpl);
         // Key C(8), name C(30), version C(5): record length 44.
-        const int fields = 3;
-        const int header_length = 32 * fields + 34;
-        const int record_length = 1 + 8 + 30 + 5;
-        std::string s(32, '\0');
-        s[0] = 3;
-        auto put = [&](std::size_t at, unsigned v, int bytes) {
-            for (int i = 0; i < bytes; ++i) s[at + i] = static_cast<char>(v >> (8 * i) & 0xFF);
-        };
-        put(4, record_count, 4);
-        put(8, header_length, 2);
-        put(10, record_length, 2);
-        const struct { const char* name; int length; } defs[] = {{"KEY", 8}, {"NAME", 30}, {"VER", 5}};
-        for (const auto& d : defs) {
-            std::string desc(32, '\0');
-            desc.replace(0, std::string(d.name).size(), d.name);
-            desc[11] = 'C';
-            desc[16] = static_cast<char>(d.length);
-            s += desc;
-        }
-        s += std::string("\x0D\x00", 2);
-        char rec[64];
-        for (int i = 0; i < record_count; ++i) {
-            std::snprintf(rec, sizeof rec, " %-8d%-30s%-5s", i, "PROGRAM", "9.2");
-            s.append(rec, record_length);
-        }
-        s += '\x1A';
-        std::ofstream(dir + "/BIG.DBF", std::ios::binary) << s;
+        kit_test::TableBytes t;
+        t.fields = {{"KEY", 'C', 8}, {"NAME", 'C', 30}, {"VER", 'C', 5}};
+        for (int i = 0; i < record_count; ++i) t.add({std::to_string(i), "PROGRAM", "9.2"});
+        std::ofstream(dir + "/BIG.DBF", std::ios::binary) << t.bytes();
         char key[16];
         std::snprintf(key, sizeof key, "%-8d", record_count - 1);
         last_key = key;

@@ -7,6 +7,7 @@
 #include "dbf/dbf_table.h"
 #include "dbf/dbf_table_state.h"
 #include "host/dos.h"
+#include "host/dos_number.h"
 
 long long dbf_field_position(std::int32_t record, int field) {
     return static_cast<long long>(dbf_header_length(dbf_table.header)) +
@@ -51,31 +52,16 @@ int dbf_check_position(std::int32_t record, int field) {
     return 0;
 }
 
-static bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-static int digit_value(char c, int base) {
-    int v = c >= '0' && c <= '9'   ? c - '0'
-            : c >= 'A' && c <= 'F' ? c - 'A' + 10
-            : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                   : 99;
-    return v < base ? v : -1;
-}
-
-// A number as "%d" or "%X" reads it: leading blanks skipped, an optional
-// sign (and "0x" for hexadecimal), at least one digit. Kept to 16 bits.
+// A number as "%d" or "%X" reads it: leading white space skipped, an
+// optional sign (and "0x" for hexadecimal), at least one digit. Kept to 16
+// bits.
 static bool parse_number(const char* text, int base, std::uint16_t& out) {
-    const char* p = text;
-    while (is_blank(*p)) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    if (base == 16 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && digit_value(p[2], 16) >= 0)
-        p += 2;
-    if (digit_value(*p, base) < 0) return false;
-    std::uint32_t value = 0;
-    for (int d; (d = digit_value(*p, base)) >= 0; ++p) value = (value * base + d) & 0xFFFF;
-    out = static_cast<std::uint16_t>(negative ? 0x10000 - value : value);
+    NumberSyntax syntax;
+    syntax.base = base;
+    syntax.hex_prefix = base == 16;
+    ScannedNumber number = scan_dos_number(text, syntax);
+    if (number.found != NumberFound::number) return false;
+    out = number_word(number);
     return true;
 }
 

@@ -1,12 +1,14 @@
 // read_number_field: a numeric setting of a package table; a damaged table
 // ends the run.
+#include "preserve/number_field.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "dbf/dbf_lookup.h"
 #include "host/cp866.h"
-#include "preserve/version_records.h"
+#include "host/dos_number.h"
 #include "ui/error_dialog.h"
 
 namespace {
@@ -14,17 +16,13 @@ namespace {
 // Any field a table can declare fits (widths go up to 65535).
 char field_value[65536 + 1];
 
-// Decimal text as a signed 16-bit number: leading blanks, an optional sign,
-// digits up to the first other character; no digits give 0.
+// Decimal text as a signed 16-bit number: leading spaces (the field's
+// padding), an optional sign, digits up to the first other character; no
+// digits give 0.
 int decimal_value(const char* text) {
-    while (*text == ' ') ++text;
-    bool negative = false;
-    if (*text == '-' || *text == '+') negative = *text++ == '-';
-    std::uint16_t number = 0;
-    for (; *text >= '0' && *text <= '9'; ++text)
-        number = static_cast<std::uint16_t>(number * 10u + unsigned(*text - '0'));
-    if (negative) number = static_cast<std::uint16_t>(0u - number);
-    return static_cast<std::int16_t>(number);
+    NumberSyntax syntax;
+    syntax.blanks = LeadingBlanks::spaces;
+    return static_cast<std::int16_t>(number_word(scan_dos_number(text, syntax)));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "dbf/dbf_lookup.h"
 #include "host/dos.h"
+#include "host/dos_number.h"
 #include "host/dos_paths.h"
 #include "host/kit_format.h"
 
@@ -81,13 +82,13 @@ int read_version_record(const char* pattern, const char* key) {
 }  // namespace
 
 int version_number(const char* text) {
-    // The digits before and after the point: characters 1 and 3.
+    // The digits before and after the point: characters 1 and 3, read after
+    // any spaces as one number without a sign; none gives 0.
     char digits[3] = {text[0], text[0] && text[1] ? text[2] : '\0', '\0'};
-    const char* p = digits;
-    while (*p == ' ') ++p;
-    int number = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) number = number * 10 + (*p - '0');
-    return number;
+    NumberSyntax syntax;
+    syntax.blanks = LeadingBlanks::spaces;
+    syntax.sign = false;
+    return static_cast<int>(number_clamped(scan_dos_number(digits, syntax), 99));
 }
 
 int read_installed_version(const char* pattern, const char* key) {

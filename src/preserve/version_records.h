@@ -1,5 +1,4 @@
-// The version records of an installed package and the numeric settings of
-// its tables.
+// The version records of an installed package.
 #pragma once
 
 #include "ui/message_codes.h"
@@ -25,10 +24,5 @@ enum InstallationCheck : int {
 // kit's key table (a pattern). The directory stays current.
 [[nodiscard]] InstallationCheck check_installation(int drive, const char* directory,
                                                    const char* key_table);
-// The value of a numeric field of table in the current directory (named
-// directory in the report); ends the run (message 1) when it cannot be read
-// or reads as zero.
-[[nodiscard]] int read_number_field(const char* directory, const char* table, const char* key,
-                                    int key_field, int value_field);
 // Turns a version text "9.2" into 92 (first and third characters).
 [[nodiscard]] int version_number(const char* text);

@@ -42,10 +42,10 @@ int read_decimal(Parse& p, long low, long high, long* value, const char* what_no
     char line[scan_line_size];
     if (!next_line(p.in, line, sizeof line, "the line is longer than 79 characters"))
         return p.fail(p.in.problem);
-    switch (scan_decimal(line, value)) {
-        case ScanResult::empty: return p.fail("the line is empty where a number belongs");
-        case ScanResult::no_number: return p.fail(what_not_number);
-        case ScanResult::number: break;
+    switch (scan_line_number(line, 10, value)) {
+        case NumberFound::empty: return p.fail("the line is empty where a number belongs");
+        case NumberFound::no_number: return p.fail(what_not_number);
+        case NumberFound::number: break;
     }
     if (*value < low || *value > high) return p.fail(what_out_of_range);
     return 0;
@@ -76,7 +76,7 @@ int parse_lines(Parse& p, InstallDescription& out) {
     // Kit flags: a line that is not hexadecimal leaves them clear.
     if (!next_line(p.in, line, sizeof line, "the line is longer than 79 characters"))
         return p.fail(p.in.problem);
-    if (scan_hexadecimal(line, &value) == ScanResult::number) {
+    if (scan_line_number(line, 16, &value) == NumberFound::number) {
         if (value < 0 || value > 0xFFFF) return p.fail("the kit flags do not fit 16 bits");
         out.kit_flags = static_cast<std::uint16_t>(value);
     }

@@ -16,11 +16,6 @@
 
 namespace {
 
-constexpr int entry_slots = sizeof run_context.description.entry_names /
-                            sizeof run_context.description.entry_names[0];
-constexpr int disk1_slots = sizeof run_context.description.disk1_files /
-                            sizeof run_context.description.disk1_files[0];
-
 // A plain file (not a directory) of that name in the current directory.
 bool file_in_current_directory(const char* name) {
     unsigned attrib = 0;
@@ -47,7 +42,7 @@ void choose_target() {
     run_context.server_install = choice.server_install;
     if (!choice.completed) abort_run();
     std::snprintf(run_context.target_dir, sizeof run_context.target_dir, "%s", names[0]);
-    for (int i = 1; i < entry_slots && names[i][0] != 0; ++i)
+    for (int i = 1; i < entry_name_slots && names[i][0] != 0; ++i)
         if (dos_stricmp(names[i], original) == 0)
             std::snprintf(names[i], sizeof names[i], "%s", names[0]);
 }
@@ -66,12 +61,12 @@ int check_disk1_files() {
     dos_chdir(dir);
     show_status("   Проверка дисков   "_cp);
     const auto& files = run_context.description.disk1_files;
-    for (int i = 0; i < disk1_slots && files[i][0] != 0; ++i) {
+    for (int i = 0; i <= max_disk1_files && files[i][0] != 0; ++i) {
         if (!file_in_current_directory(files[i])) {
             std::snprintf(error_context, sizeof error_context, "Не найден файл %c:\\%.13s"_cp,
                           run_context.source_letter, files[i]);
             return 0;
         }
     }
-    return 0x2000;
+    return plan_check_passed;
 }

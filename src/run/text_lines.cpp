@@ -1,4 +1,4 @@
-// The line reader of the kit's texts and the number scans used on its lines.
+// The line reader of the kit's texts and the number scan used on its lines.
 #include "run/text_lines.h"
 
 int read_text_line(const char* text, std::size_t size, std::size_t pos, char* dest,
@@ -44,39 +44,11 @@ bool next_line(TextLines& in, char* dest, std::size_t dest_size, const char* too
     return true;
 }
 
-namespace {
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+NumberFound scan_line_number(const char* line, int base, long* value) {
+    NumberSyntax syntax;
+    syntax.base = base;
+    syntax.hex_prefix = base == 16;
+    ScannedNumber number = scan_dos_number(line, syntax);
+    if (number.found == NumberFound::number) *value = number_clamped(number, kit_number_limit);
+    return number.found;
 }
-
-int digit_value(char c, int base) {
-    int v = c >= '0' && c <= '9'   ? c - '0'
-            : c >= 'a' && c <= 'f' ? c - 'a' + 10
-            : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                   : 99;
-    return v < base ? v : -1;
-}
-
-// Far beyond any 16-bit value, yet no long arithmetic can overflow.
-constexpr long scan_clamp = 10000000;
-
-ScanResult scan_number(const char* s, int base, long* value) {
-    while (is_blank(*s)) ++s;
-    if (!*s) return ScanResult::empty;
-    bool negative = false;
-    if (*s == '+' || *s == '-') negative = *s++ == '-';
-    if (base == 16 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && digit_value(s[2], 16) >= 0)
-        s += 2;
-    if (digit_value(*s, base) < 0) return ScanResult::no_number;
-    long v = 0;
-    for (int d; (d = digit_value(*s, base)) >= 0; ++s)
-        if (v < scan_clamp) v = v * base + d;
-    *value = negative ? -v : v;
-    return ScanResult::number;
-}
-
-}  // namespace
-
-ScanResult scan_decimal(const char* line, long* value) { return scan_number(line, 10, value); }
-ScanResult scan_hexadecimal(const char* line, long* value) { return scan_number(line, 16, value); }

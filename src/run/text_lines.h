@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "host/dos_number.h"
+
 // A position in an in-memory text and the number of the line last read.
 struct TextLines {
     const char* text;
@@ -27,11 +29,12 @@ TextLines text_lines(const char* text, std::size_t size);
 // line does not fit (too_long).
 bool next_line(TextLines& in, char* dest, std::size_t dest_size, const char* too_long);
 
-enum class ScanResult { number, no_number, empty };
-// A decimal number as "%d" scans it: leading blanks, an optional sign,
-// digits up to the first other character. Values far outside 16 bits are
-// clamped so that range checks stay simple. empty: the line holds nothing
-// but blanks.
-ScanResult scan_decimal(const char* line, long* value);
-// The same with hexadecimal digits and an optional 0x prefix ("%x").
-ScanResult scan_hexadecimal(const char* line, long* value);
+// Far beyond any 16-bit field of a kit text, so that a range check of a
+// number held at it needs no arithmetic that could overflow.
+inline constexpr long kit_number_limit = 10000000;
+
+// The number of a line as "%d" scans it (base 10) or "%x" (base 16, with an
+// optional 0x): leading white space, an optional sign, digits up to the
+// first other character. With a number, *value holds it, its magnitude
+// held at kit_number_limit. empty: the line holds nothing but blanks.
+NumberFound scan_line_number(const char* line, int base, long* value);

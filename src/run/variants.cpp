@@ -37,10 +37,10 @@ int parse_variant_lines(TextLines& in, VariantList& out, const char** problem) {
     if (!next_line(in, line, sizeof line, "the line is longer than 79 characters"))
         return fail(in.problem);
     long count = 0;
-    switch (scan_decimal(line, &count)) {
-        case ScanResult::empty: return fail("the line is empty where a number belongs");
-        case ScanResult::no_number: return fail("the number of variants is not a number");
-        case ScanResult::number: break;
+    switch (scan_line_number(line, 10, &count)) {
+        case NumberFound::empty: return fail("the line is empty where a number belongs");
+        case NumberFound::no_number: return fail("the number of variants is not a number");
+        case NumberFound::number: break;
     }
     if (count < 1 || count > 32767) return fail("the number of variants is not 1 to 32767");
 

@@ -1,6 +1,7 @@
 // Shared set-up of the preservation tests: temporary directories mapped as
-// DOS drives, the log captured on its own drive, small dBASE tables written
-// byte by byte, and DOS attributes set through the host's extended attribute.
+// DOS drives, the log captured on its own drive, the small dBASE tables of
+// tests/support, and DOS attributes set through the host's extended
+// attribute.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "host/dos.h"
 #include "host/host.h"
 #include "host/host_internal.h"
+#include "support/dbf_table_bytes.h"
 #include "support/installer_run.h"
 #include "support/kit_files.h"
 
@@ -26,46 +28,8 @@ using kit_test::read_file;
 using kit_test::write_file;
 using kit_test::scrambled;
 
-struct DbfField {
-    std::string name;
-    char type;
-    int length;
-};
-
-// A dBASE III table: header, 32-byte descriptors, 0x0D, records each with a
-// blank deletion flag and the fields padded with blanks, 0x1A at the end.
-inline std::string dbf_bytes(const std::vector<DbfField>& fields,
-                             const std::vector<std::vector<std::string>>& records) {
-    int record_length = 1;
-    for (auto& f : fields) record_length += f.length;
-    int header_length = 32 + 32 * int(fields.size()) + 1;
-    std::string out(32, '\0');
-    out[0] = 3;
-    out[1] = 99; out[2] = 3; out[3] = 5;
-    std::uint32_t count = std::uint32_t(records.size());
-    for (int i = 0; i < 4; ++i) out[4 + i] = char((count >> (8 * i)) & 0xFF);
-    out[8] = char(header_length & 0xFF); out[9] = char(header_length >> 8);
-    out[10] = char(record_length & 0xFF); out[11] = char(record_length >> 8);
-    for (auto& f : fields) {
-        std::string d(32, '\0');
-        for (std::size_t i = 0; i < f.name.size() && i < 10; ++i) d[i] = f.name[i];
-        d[11] = f.type;
-        d[16] = char(f.length & 0xFF);
-        if (f.type != 'N') d[17] = char(f.length >> 8);
-        out += d;
-    }
-    out += '\x0D';
-    for (auto& r : records) {
-        out += ' ';
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            std::string v = i < r.size() ? r[i] : "";
-            v.resize(std::size_t(fields[i].length), ' ');
-            out += v;
-        }
-    }
-    out += '\x1A';
-    return out;
-}
+using kit_test::DbfField;
+using kit_test::dbf_bytes;
 
 // Sets the DOS attribute byte the way the host reads it; false when the
 // file system keeps no user extended attributes.

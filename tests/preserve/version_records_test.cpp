@@ -4,6 +4,7 @@
 
 #include "host/cp866.h"
 #include "host/kit_format.h"
+#include "preserve/number_field.h"
 #include "preserve/version_records.h"
 #include "preserve_fixture.h"
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/dos_number.h"
 #include "host/fs/fs_internal.h"
 
 namespace {
@@ -44,17 +45,18 @@ int entry_removexattr(int dir_fd, const std::string& name) {
 }  // namespace
 
 unsigned parse_dosattrib(const char* v, std::size_t n) {
-    if (n < 3 || v[0] != '0' || (v[1] != 'x' && v[1] != 'X')) return 0;
-    unsigned value = 0;
-    std::size_t i = 2;
-    for (; i < n && v[i] != 0; ++i) {
-        char c = v[i];
-        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                  : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        if (digit < 0 || i > 9) return 0;
-        value = value * 16 + static_cast<unsigned>(digit);
-    }
-    return i > 2 ? value : 0;
+    std::string_view text(v, n);
+    text = text.substr(0, text.find('\0'));
+    if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return 0;
+    // One to eight hexadecimal digits and nothing else.
+    NumberSyntax syntax;
+    syntax.base = 16;
+    syntax.blanks = LeadingBlanks::none;
+    syntax.sign = false;
+    ScannedNumber number = scan_dos_number(text.substr(2), syntax);
+    if (number.found != NumberFound::number || number.end != text.size() - 2 || number.digits > 8)
+        return 0;
+    return static_cast<unsigned>(number.magnitude);
 }
 
 unsigned fs_attributes(int dir_fd, const std::string& host_name, const struct stat& st) {

@@ -76,13 +76,7 @@ int commit_temporary(const Temporary& t, const std::string& final_name, bool rep
 std::size_t put_bytes(int fd, int drive, const std::string& what, const char* p, std::size_t n) {
     if (fs_fault_before(WriteOp::write, drive, what)) return 0;
     std::size_t allowed = fs_fault_write_allowance(drive, n);
-    std::size_t done = 0;
-    while (done < allowed) {
-        ssize_t w = write(fd, p + done, allowed - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;
-        done += static_cast<std::size_t>(w);
-    }
+    std::size_t done = fs_write_all(fd, p, allowed);
     fs_fault_count_written(drive, done);
     if (done == allowed && allowed < n) errno = ENOSPC;
     return done;

@@ -114,6 +114,10 @@ std::FILE* fs_open_resolved(const ResolvedPath& p, const char* mode);
 // date, then takes dst's name. 0, or a DOS error number with the step that
 // failed in *failed_step ('r' reading src, 'c' creating, 'w' writing).
 int fs_copy_file(const ResolvedPath& src, const ResolvedPath& dst, char* failed_step);
+// Writes data to a host descriptor, again after an interrupted write,
+// until all of it is written or a write fails or writes nothing; returns
+// the bytes written (size when all went).
+std::size_t fs_write_all(int fd, const char* data, std::size_t size);
 
 // ---- DOS names ----
 char dos_upper_char(char c);                   // ASCII and CP866 Cyrillic

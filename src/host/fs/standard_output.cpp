@@ -10,6 +10,7 @@
 
 #include "host/cp866.h"
 #include "host/dos.h"
+#include "host/fs/fs_internal.h"
 #include "host/host_internal.h"
 
 namespace {
@@ -19,22 +20,13 @@ std::FILE* current = nullptr;    // what dos_stdout() gives
 bool holding = false;
 std::string held;                // UTF-8 text waiting for the terminal to be restored
 
-void write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n <= 0) return;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
 ssize_t console_write(void*, const char* data, size_t size) {
     std::string text = cp866::to_utf8(std::string_view(data, size));
     if (holding) {
         held += text;
     } else {
         std::fflush(stdout);
-        write_all(STDOUT_FILENO, text.data(), text.size());
+        fs_write_all(STDOUT_FILENO, text.data(), text.size());
     }
     return static_cast<ssize_t>(size);
 }
@@ -102,6 +94,6 @@ void console_release_held() {
     holding = false;
     if (held.empty()) return;
     std::fflush(stdout);
-    write_all(STDOUT_FILENO, held.data(), held.size());
+    fs_write_all(STDOUT_FILENO, held.data(), held.size());
     held.clear();
 }

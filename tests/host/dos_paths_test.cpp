@@ -1,4 +1,4 @@
-// The path and text routines of the run frame, on a drive mapped onto a
+// The path routines every layer shares, on a drive mapped onto a
 // temporary directory.
 #include <gtest/gtest.h>
 
