@@ -1,7 +1,7 @@
 // The installation dialogs: where to install (with the network questions)
 // and whether and where to save the previous version. Both are step forms in
 // the dialog panel of the screen frame: Enter goes forward, Esc or F10 back,
-// and back from the first step ends the run.
+// and back from the first step leaves the form with an answer that says so.
 #include "ui/dialogs.h"
 
 #include <algorithm>
