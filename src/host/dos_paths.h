@@ -20,6 +20,10 @@
 // directory or in the root of the current drive: what a search along PATH
 // finds while PATH is ";".
 [[nodiscard]] bool search_file(const char* name);
+// true when a path can stand on a command line of the command interpreter
+// as one word, unchanged: no blank, control character, quote or character
+// it reads as redirection or a pipe.
+[[nodiscard]] bool is_command_safe(const char* path);
 // Inserts text into the text held in destination at position (beyond its
 // end: appended). false, with nothing changed, when the result and its
 // terminator would not fit in the destination buffer.

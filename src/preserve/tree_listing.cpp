@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/dos_paths.h"
 #include "preserve/tree_walk.h"
 
 char tree_source_paths[tree_path_levels][tree_path_size];
@@ -78,10 +79,4 @@ int tree_entry_attribute(const char* path) {
     return static_cast<int>(attribute & 0xFF);
 }
 
-bool tree_path_is_command_safe(const char* path) {
-    for (const char* p = path; *p; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        if (c <= ' ' || c == '<' || c == '>' || c == '|' || c == '"') return false;
-    }
-    return true;
-}
+bool tree_path_is_command_safe(const char* path) { return is_command_safe(path); }

@@ -81,6 +81,14 @@ bool search_file(const char* name) {
     return dos_getfileattr(in_root, &attrib) == 0 && !(attrib & FA_DIREC);
 }
 
+bool is_command_safe(const char* path) {
+    for (const char* p = path; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c <= ' ' || c == '<' || c == '>' || c == '|' || c == '"') return false;
+    }
+    return true;
+}
+
 bool insert_text(const char* text, std::span<char> destination, int position) {
     // The held text ends at its terminator, or at the end of the buffer
     // when it has none (then nothing fits).
