@@ -13,13 +13,13 @@ enum MessageCode : ErrorCode {
     // names in error_context.
     msg_file_not_on_diskette = 0,     // a file that must be on the diskette is missing
     msg_file_unreadable = 1,          // a file cannot be read whole, or a table value is damaged
-    msg_cannot_create_file = 2,       // the log cannot be created
+    msg_cannot_create_file = 2,       // a file cannot be written: the log, an answer file, CONFIG.SYS
     msg_target_too_full = 3,          // the target drive has too little free space
     msg_insert_diskette = 4,          // the next diskette is asked for
     msg_cannot_make_directory = 5,    // a directory of the package cannot be made
     msg_archive_failed = 7,           // a self-extracting archive did not unpack
     msg_foreign_directory = 8,        // the target directory holds something else
-    msg_cannot_copy_archive = 11,     // an archive cannot be copied to the target
+    msg_cannot_copy_archive = 11,     // a file of the kit cannot be copied to the target
 
     // Group 1: about the installation as a whole.
     msg_no_description = 256,         // no "*.###" file on the diskette
