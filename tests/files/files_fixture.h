@@ -55,6 +55,13 @@ protected:
             if (ch != '\r') text += ch;
         return text;
     }
+    // How many times text stands in the log so far.
+    std::size_t log_count(const std::string& text) {
+        std::string log = log_text();
+        std::size_t n = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    }
     static void set_fault(const char* name, const std::string& value) {
         setenv(name, value.c_str(), 1);
         fs_faults_reset();

@@ -150,6 +150,7 @@ TEST_F(SystemFiles, ShortMemoryEndsTheRunWithMessage257AndKeepsTheFile) {
 // leaves no temporary file behind.
 TEST_F(SystemFiles, FullDiskKeepsTheOldFileAndEndsTheRunWithMessage2) {
     const std::string before = "REM " + std::string(20000, '-') + "\r\nFILES=20\r\n";
+    std::size_t reports = 0;
     for (int limit : {0, 5, 4096, 20010}) {
         SCOPED_TRACE(limit);
         write_file(c_dir / "CONFIG.SYS", before);
@@ -163,10 +164,9 @@ TEST_F(SystemFiles, FullDiskKeepsTheOldFileAndEndsTheRunWithMessage2) {
             ::testing::ExitedWithCode(0), "");
         EXPECT_EQ(read_file(c_dir / "CONFIG.SYS"), before);
         EXPECT_EQ(names_in(c_dir.path), std::set<std::string>{"CONFIG.SYS"});
-        std::string log = log_text();
-        EXPECT_NE(log.find("Ошибка создания c:\\config.sys\nError! Type=   2, Errno=39\n"_cp),
-                  std::string::npos)
-            << log;
+        EXPECT_EQ(log_count("Ошибка создания c:\\config.sys\nError! Type=   2, Errno=39\n"_cp),
+                  ++reports)
+            << log_text();
     }
 }
 
