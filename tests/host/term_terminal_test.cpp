@@ -80,6 +80,7 @@ PtyRun run_on_pty(const TempDir& dir, int keys_to_read, const std::vector<std::s
     while (!ended && run.output.find("\x1b[?1049h") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline)
         read_some(50);
+    while (read_some(100)) {}   // the first frame
     for (const auto& key : typed) {
         if (key == "resize") {
             winsize full{};
@@ -91,6 +92,9 @@ PtyRun run_on_pty(const TempDir& dir, int keys_to_read, const std::vector<std::s
             (void)ignored;
         }
         while (read_some(100)) {}
+        // Esc alone is the Esc key once nothing has followed for a moment;
+        // a person does not type the next key in that moment either.
+        if (key == "\x1b") read_some(400);
     }
     if (signal_after) kill(pid, signal_after);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -140,7 +144,7 @@ TEST(TermTerminal, SmallTerminalShowsAMessageUntilItGrows) {
     write_file(dir / "disk2" / "TWO.TXT", "2");
     auto run = run_on_pty(dir, 1, {"resize", "\r"}, 0, 20, 70);
     ASSERT_EQ(run.status, 0) << run.output;
-    std::size_t message = run.output.find("меньше 80x25");
+    std::size_t message = run.output.find("меньше 80x24");
     ASSERT_NE(message, std::string::npos) << run.output;
     EXPECT_NE(run.output.find("70x20"), std::string::npos);
     EXPECT_GT(run.output.find("Ж"), message) << "the screen is drawn once the terminal is large enough";

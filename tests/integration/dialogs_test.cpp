@@ -12,15 +12,9 @@ namespace {
 
 using namespace kit_test;
 
-const Lines test_kit = {
-    description_signature, "TEST KIT", "900", "600", "4", "stand55b.dbf",
-    "1", "start.exe",
-    "1", "\\KOVRA", "1",
-    "0", "mode", "srv.del", "none"};
-
 struct Drives {
     TempDir a, c, work;
-    Drives() { write_kit(a.path, test_kit); }
+    Drives() { write_kit(a.path, one_entry_description); }
     std::vector<std::string> options() const {
         return {"--drive", "A:=" + a.path.string(), "--drive", "C:=" + c.path.string()};
     }

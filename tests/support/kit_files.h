@@ -30,6 +30,14 @@ inline std::string scrambled(std::string bytes) {
 // The kit file as the installer finds it on the diskette.
 inline std::string scrambled_kit_text(const Lines& lines) { return scrambled(kit_text(lines)); }
 
+// The smallest description: the title "TEST KIT", one disk-1 file and one
+// entry, the installation directory \KOVRA.
+inline const Lines one_entry_description = {
+    description_signature, "TEST KIT", "900", "600", "4", "stand55b.dbf",
+    "1", "start.exe",
+    "1", "\\KOVRA", "1",
+    "0", "mode", "srv.del", "none"};
+
 // A one-diskette kit: the description KIT.### beside the program START.EXE.
 inline void write_kit(const fs::path& disk, const Lines& description) {
     write_file(disk / "KIT.###", scrambled_kit_text(description));

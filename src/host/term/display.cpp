@@ -1,6 +1,7 @@
 // The screen's life on the host: the terminal renderer is started when the
 // program sets up its display, shows video memory at key waits (and, at most
 // every 30 ms, when the program asks), and is closed at the end.
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
@@ -67,6 +68,9 @@ void host_display_open() {
 
 void display_close() {
     if (!renderer_is_open()) return;
+    // The program's last screen (normally cleared) is shown before the
+    // terminal is given back.
+    display_present(true);
     renderer_close();
     close_streams();
 }
@@ -86,9 +90,16 @@ std::uint16_t display_read_key(int timeout_ms) {
     for (;;) {
         std::uint16_t key = renderer_read_key(timeout_ms);
         if (key == key_swap_media) {
+            // The screen belongs to the program: the bell alone tells that
+            // the medium changed.
             host_swap_media();
+            renderer_bell();
         } else if (key != 0) {
             return key;
+        } else if (renderer_input_closed()) {
+            // The terminal hung up; end as the hang-up signal would.
+            std::raise(SIGHUP);
+            dos_exit(128 + SIGHUP);
         } else {
             display_present(true);   // a resize repaints; a timeout shows the idle hook's drawing
         }

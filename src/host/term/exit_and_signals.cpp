@@ -12,17 +12,37 @@
 #include "host/term/term_state.h"
 
 namespace {
+// Every signal that ends the program by default and can come while the
+// screen is up: the terminal is put back, then the signal ends the program
+// as it would have (a shell sees the usual status, a core is dumped).
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
+
 void on_signal(int sig) {
     renderer_emergency_restore();
-    _exit(128 + sig);
+    struct sigaction original {};
+    original.sa_handler = SIG_DFL;
+    sigemptyset(&original.sa_mask);
+    sigaction(sig, &original, nullptr);
+    // Delivered when the handler returns (the signal is blocked until then);
+    // a fault that is not raised again comes back from the same instruction.
+    raise(sig);
 }
+
+// A stack overflow leaves no stack for the handler: it runs on its own.
+alignas(16) char signal_stack[64 * 1024];
 }  // namespace
 
 void install_signal_handlers() {
+    stack_t stack{};
+    stack.ss_sp = signal_stack;
+    stack.ss_size = sizeof signal_stack;
+    sigaltstack(&stack, nullptr);
     struct sigaction action {};
     action.sa_handler = on_signal;
+    action.sa_flags = SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+    for (int sig : ending_signals) sigaddset(&action.sa_mask, sig);
+    for (int sig : ending_signals) sigaction(sig, &action, nullptr);
 }
 
 void host_restore_terminal() {

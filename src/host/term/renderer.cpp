@@ -1,301 +1,461 @@
-// The ncursesw renderer. It keeps the last frame it showed and compares
-// row by row, so a frame where one cell changed hands ncurses one cell;
-// ncurses then sends only that cell's bytes.
+// The terminal renderer: the terminal's own control strings (terminfo,
+// through ncursesw's terminfo layer) and a copy of what the terminal shows.
+// A frame sends only the cells that differ from that copy, with the
+// shortest cursor motion and only the colour changes a cell needs; the
+// colours stay set between frames, so a one-cell change (the clock's tick)
+// costs a few bytes. The terminal's modes, size and signals are handled here.
 #include "host/term/renderer.h"
 
-#include <clocale>
+#include <cerrno>
 #include <csignal>
-#include <langinfo.h>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "host/cp866.h"
 #include "host/host.h"
+#include "host/term/renderer_internal.h"
 #include "host/term/term_state.h"
 
-// ncurses defines KEY_* macros of its own; the BIOS names above stay
-// usable only through their numbers from here on.
-#include <curses.h>
-#include <term.h>
+RendererTerminal renderer_terminal;
+volatile sig_atomic_t renderer_size_changed = 0;
+volatile sig_atomic_t renderer_repaint_needed = 0;
 
 namespace {
-SCREEN* term_screen = nullptr;
-VideoCell shown[screen_rows][screen_cols];
-bool shown_valid = false;          // shown[] is what the terminal displays
-bool shown_blink = true;
-int shown_cursor_visibility = -1;  // last curs_set argument
-bool size_message_up = false;      // the too-small message is displayed
-int colour_count = 0;              // 16, 8 or 0 (no colours)
 
-// What was saved for the signal handlers: written only while no signal
-// handler can run (before they are installed or while opening).
-char reset_sequence[256];
-std::size_t reset_length = 0;
-int reset_fd = -1;
+// The smallest terminal that shows the screen: on 24 rows the frame's
+// bottom border (row 23) is left out and row 24 takes the last line.
+constexpr int least_rows = screen_rows - 1;
+constexpr int border_row = screen_rows - 2;
+
+// How a cell looks on this terminal.
+struct Look {
+    int fg = -1, bg = -1;   // CGA colours; -1 none or not known
+    bool bold = false, blink = false, reverse = false;
+    bool operator==(const Look&) const = default;
+};
+
+VideoCell shown[screen_rows][screen_cols];
+bool shown_valid = false;           // shown[] is what the terminal displays
+bool shown_blink = true;
+int shown_visibility = -1;          // 0 hidden, 1 normal, 2 block; -1 not known
+bool size_message_up = false;
+Look current_look;                  // the terminal's attributes now
+bool look_known = false;
+int at_row = -1, at_col = -1;       // the terminal's cursor; -1 not known
+std::string frame;                  // the bytes of the frame being built
+
+// Prepared for the signal handlers, which may only write and set modes.
+char enter_sequence[512];
+std::size_t enter_length = 0;
+char leave_sequence[512];
+std::size_t leave_length = 0;
 int modes_fd = -1;
 termios saved_modes{};
+termios screen_modes{};
 volatile sig_atomic_t emergency_armed = 0;
+struct sigaction previous_winch {}, previous_tstp {};
 
-// CGA colour numbers (blue is 1, red is 4) in ANSI order (red 1, blue 4).
-constexpr short cga_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-short ansi_colour(int cga) {
-    short c = cga_to_ansi[cga & 7];
-    return (cga & 8) && colour_count >= 16 ? static_cast<short>(c + 8) : c;
+void send(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
 }
 
-// Colour pair of a foreground and background: pair 0 is light grey on black
-// (the terminal's default, fixed by assume_default_colors), the other
-// combinations take the numbers around it.
-short pair_of(int fg, int bg) {
-    int k = bg * colour_count + fg;
-    if (k == 7) return 0;
-    return static_cast<short>(k < 7 ? k + 1 : k);
+// A frame goes out whole: a signal that restores the terminal does not
+// land inside one of its escape sequences.
+void send_frame() {
+    if (frame.empty()) return;
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGWINCH}) sigaddset(&ending, sig);
+    sigprocmask(SIG_BLOCK, &ending, &before);
+    send(renderer_terminal.out_fd, frame.data(), frame.size());
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    frame.clear();
 }
 
-void set_up_colours() {
-    colour_count = 0;
-    if (!has_colors() || start_color() == ERR) return;
-    colour_count = COLORS >= 16 && COLOR_PAIRS >= 256 ? 16 : COLORS >= 8 && COLOR_PAIRS >= 64 ? 8 : 0;
-    if (colour_count == 0) return;
-    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-    for (int bg = 0; bg < colour_count; ++bg)
-        for (int fg = 0; fg < colour_count; ++fg)
-            if (short pair = pair_of(fg, bg); pair != 0) init_pair(pair, ansi_colour(fg), ansi_colour(bg));
+void keep_sequence(char* buffer, std::size_t& length, const std::string& s) {
+    if (length + s.size() >= 512) return;
+    std::memcpy(buffer + length, s.data(), s.size());
+    length += s.size();
 }
 
-// A PC attribute as ncurses attributes and a colour pair. Bit 7 blinks, or
-// brightens the background when blinking is off; without 16 colours a
-// bright foreground is shown bold.
-void curses_look(std::uint8_t attr, bool blink, attr_t& attrs, short& pair) {
+void apply_modes(const termios& modes) {
+    if (modes_fd >= 0) tcsetattr(modes_fd, TCSADRAIN, &modes);
+}
+
+// Keys arrive byte by byte, unechoed, with no line editing and no flow
+// control (Ctrl-S would freeze the screen); Ctrl-C, Ctrl-\ and Ctrl-Z still
+// raise their signals. Line feeds go out unchanged: the cursor motions
+// count on it.
+termios modes_for_screen(const termios& before) {
+    termios t = before;
+    t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    t.c_lflag |= ISIG;
+    t.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    return t;
+}
+
+void on_window_change(int) { renderer_size_changed = 1; }
+
+// Ctrl-Z: the terminal is given back while the program is stopped and
+// taken again when it continues.
+void on_suspend(int sig) {
+    int saved_errno = errno;
+    send(renderer_terminal.out_fd, leave_sequence, leave_length);
+    if (modes_fd >= 0) tcsetattr(modes_fd, TCSADRAIN, &saved_modes);
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction mine {};
+    sigaction(sig, &stop, &mine);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, sig);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(sig);
+    // Continued.
+    sigaction(sig, &mine, nullptr);
+    if (modes_fd >= 0) tcsetattr(modes_fd, TCSADRAIN, &screen_modes);
+    send(renderer_terminal.out_fd, enter_sequence, enter_length);
+    renderer_repaint_needed = 1;
+    renderer_size_changed = 1;
+    errno = saved_errno;
+}
+
+void install_handlers() {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = on_window_change;
+    sigaction(SIGWINCH, &action, &previous_winch);
+    action.sa_handler = on_suspend;
+    sigaction(SIGTSTP, &action, &previous_tstp);
+}
+
+void remove_handlers() {
+    sigaction(SIGWINCH, &previous_winch, nullptr);
+    sigaction(SIGTSTP, &previous_tstp, nullptr);
+}
+
+int number_from_environment(const char* name) {
+    const char* s = std::getenv(name);
+    return s ? std::atoi(s) : 0;
+}
+
+void read_size() {
+    RendererTerminal& t = renderer_terminal;
+    winsize size{};
+    if (ioctl(t.out_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        t.rows = size.ws_row;
+        t.cols = size.ws_col;
+    } else {
+        // Not a terminal (tests draw into a file): what the environment says.
+        int rows = number_from_environment("LINES"), cols = number_from_environment("COLUMNS");
+        t.rows = rows > 0 ? rows : screen_rows;
+        t.cols = cols > 0 ? cols : screen_cols;
+    }
+    t.too_small = t.rows < least_rows || t.cols < screen_cols;
+}
+
+// Terminal rows shown and the screen row each one shows.
+int visible_rows() { return renderer_terminal.rows >= screen_rows ? screen_rows : least_rows; }
+int screen_row_of(int terminal_row) {
+    return renderer_terminal.rows >= screen_rows || terminal_row < border_row ? terminal_row : screen_rows - 1;
+}
+int terminal_row_of(int row) {
+    if (renderer_terminal.rows >= screen_rows || row < border_row) return row;
+    return row == screen_rows - 1 ? least_rows - 1 : border_row - 1;
+}
+
+Look look_of(std::uint8_t attr, bool blink) {
+    const TerminalCaps& caps = renderer_terminal.caps;
     int fg = attr & 0x0F;
     int bg = (attr >> 4) & 0x07;
-    attrs = A_NORMAL;
-    if (attr & 0x80) {
-        if (blink) attrs |= A_BLINK;
-        else bg |= 8;
+    bool high = attr & 0x80;
+    Look look;
+    look.blink = high && blink;
+    if (caps.colours == 0) {
+        // No colours: the monochrome display's rules, light backgrounds
+        // shown reversed, so that a selection bar stays visible.
+        look.reverse = bg == 2 || bg == 3 || bg == 6 || bg == 7;
+        return look;
     }
-    if (colour_count < 16) {
-        if (fg & 8) attrs |= A_BOLD;
+    if (high && !blink) bg |= 8;
+    if (caps.colours < 16) {
+        look.bold = fg & 8;
         fg &= 7;
         bg &= 7;
     }
-    if (colour_count == 0) {
-        pair = 0;
-        if (bg != 0) attrs |= A_REVERSE;
-        return;
+    look.fg = fg;
+    look.bg = bg;
+    return look;
+}
+
+void set_look(const Look& want) {
+    const TerminalCaps& caps = renderer_terminal.caps;
+    Look& now = current_look;
+    if (!look_known || (now.bold && !want.bold) || (now.blink && !want.blink) || (now.reverse && !want.reverse)) {
+        frame += caps.sgr0;
+        now = Look{};
+        look_known = true;
     }
-    pair = pair_of(fg, bg);
+    if (want.bold && !now.bold) frame += caps.bold;
+    if (want.blink && !now.blink) frame += caps.blink;
+    if (want.reverse && !now.reverse) frame += caps.reverse;
+    if (want.fg >= 0 && want.fg != now.fg) frame += caps.foreground[want.fg];
+    if (want.bg >= 0 && want.bg != now.bg) frame += caps.background[want.bg];
+    now = want;
 }
 
-void put_cell(int row, int col, const VideoCell& cell, bool blink) {
-    attr_t attrs;
-    short pair;
-    curses_look(cell.attr, blink, attrs, pair);
-    wchar_t text[2] = {static_cast<wchar_t>(cp866::screen_glyph(cell.ch)), 0};
-    cchar_t cc;
-    setcchar(&cc, text, attrs, pair, nullptr);
-    mvwadd_wch(stdscr, row, col, &cc);
+void put_glyph(std::uint8_t ch) {
+    cp866::append_glyph_utf8(frame, ch);
+    // After the last column a terminal with the margin glitch waits in the
+    // margin; any other has moved on in its own way.
+    if (++at_col >= screen_cols && !renderer_terminal.caps.wrap_glitch) at_row = at_col = -1;
 }
 
-bool start_screen(std::FILE* out, std::FILE* in, const char* term_type);
-
-// ncursesw writes wide characters in the character set of LC_CTYPE; the
-// screen needs UTF-8 whatever the environment's locale says.
-void use_utf8_characters() {
-    const char* current = setlocale(LC_CTYPE, "");
-    if (current && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
-    if (!setlocale(LC_CTYPE, "C.UTF-8")) setlocale(LC_CTYPE, "en_US.UTF-8");
+// Moves to (row, col) of the terminal. Going right over a few unchanged
+// cells that look as the terminal's attributes are now, writing them again
+// is often shorter than any motion.
+void move_to(int row, int col, const VideoCell* cells, bool blink) {
+    std::string motion = cursor_motion(renderer_terminal.caps, at_row, at_col, row, col);
+    if (at_row == row && at_col < col && col - at_col <= 4 && look_known) {
+        std::string again;
+        bool same = true;
+        for (int c = at_col; c < col && same; ++c) {
+            same = look_of(cells[c].attr, blink) == current_look;
+            cp866::append_glyph_utf8(again, cells[c].ch);
+        }
+        if (same && again.size() <= motion.size()) motion = again;
+    }
+    frame += motion;
+    at_row = row;
+    at_col = col;
 }
 
-void append_reset(const char* capability) {
-    const char* s = tigetstr(const_cast<char*>(capability));
-    if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return;
-    std::size_t n = std::strlen(s);
-    if (reset_length + n >= sizeof reset_sequence) return;
-    std::memcpy(reset_sequence + reset_length, s, n);
-    reset_length += n;
+void set_visibility(int visibility) {
+    if (visibility == shown_visibility) return;
+    const TerminalCaps& caps = renderer_terminal.caps;
+    if (visibility == 0) frame += caps.civis;
+    else if (visibility == 2 && !caps.cvvis.empty()) frame += caps.cnorm + caps.cvvis;
+    else frame += caps.cnorm;
+    shown_visibility = visibility;
+}
+
+// Clears the terminal in its own colours.
+void clear_terminal() {
+    frame += renderer_terminal.caps.sgr0;
+    frame += renderer_terminal.caps.default_colours;
+    current_look = Look{};
+    look_known = true;
+    frame += renderer_terminal.caps.clear;
+    at_row = at_col = 0;
+}
+
+std::size_t glyph_count(const std::string& utf8) {
+    std::size_t n = 0;
+    for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+    return n;
 }
 
 void show_size_message() {
-    static const char* const text = "Окно терминала меньше 80x25: увеличьте его"_cp;
-    werase(stdscr);
-    wattrset(stdscr, A_NORMAL);
-    std::wstring line;
-    for (const char* p = text; *p; ++p) line += static_cast<wchar_t>(cp866::to_unicode[static_cast<unsigned char>(*p)]);
-    std::wstring size = L"(" + std::to_wstring(COLS) + L"x" + std::to_wstring(LINES) + L")";
-    int row = LINES / 2 - 1 < 0 ? 0 : LINES / 2 - 1;
-    int col = (COLS - static_cast<int>(line.size())) / 2;
-    mvwaddnwstr(stdscr, row, col < 0 ? 0 : col, line.c_str(), COLS);
-    col = (COLS - static_cast<int>(size.size())) / 2;
-    if (row + 1 < LINES) mvwaddnwstr(stdscr, row + 1, col < 0 ? 0 : col, size.c_str(), COLS);
-    curs_set(0);
-    shown_cursor_visibility = 0;
-    wnoutrefresh(stdscr);
-    doupdate();
+    const RendererTerminal& t = renderer_terminal;
+    const std::string message[] = {
+        "Окно терминала меньше 80x24: увеличьте его.",
+        "The terminal is smaller than 80x24: please enlarge it.",
+        "(" + std::to_string(t.cols) + "x" + std::to_string(t.rows) + ")",
+    };
+    clear_terminal();
+    set_visibility(0);
+    // Within the prepared addresses, which cover the screen's 80x25.
+    int first = t.rows / 2 - 1 < 0 ? 0 : t.rows / 2 - 1;
+    if (first > screen_rows - 3) first = screen_rows - 3;
+    for (int i = 0; i < 3 && first + i < t.rows; ++i) {
+        std::string text = message[i];
+        // Cut to the width, whole characters only.
+        while (glyph_count(text) > static_cast<std::size_t>(t.cols)) {
+            do text.pop_back(); while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80);
+            if (!text.empty()) text.pop_back();
+        }
+        int col = (t.cols - static_cast<int>(glyph_count(text))) / 2;
+        col = col < 0 ? 0 : col >= screen_cols ? screen_cols - 1 : col;
+        frame += t.caps.cup[first + i][col];
+        frame += text;
+    }
+    at_row = at_col = -1;
     size_message_up = true;
+    send_frame();
 }
+
+bool start_terminal(std::FILE* out, std::FILE* in, const char* term_type) {
+    RendererTerminal& t = renderer_terminal;
+    t = RendererTerminal{};
+    t.out_fd = fileno(out);
+    t.in_fd = fileno(in);
+    const char* why = nullptr;
+    if (!read_terminal_caps(term_type, t.out_fd, t.caps, why)) return false;
+
+    modes_fd = -1;
+    if (isatty(t.in_fd)) modes_fd = t.in_fd;
+    else if (isatty(t.out_fd)) modes_fd = t.out_fd;
+    if (modes_fd >= 0 && tcgetattr(modes_fd, &saved_modes) != 0) modes_fd = -1;
+    if (modes_fd >= 0) {
+        screen_modes = modes_for_screen(saved_modes);
+        apply_modes(screen_modes);
+    }
+
+    // Without margin glitch handling, writing the last cell would scroll:
+    // auto margins are switched off when the terminal allows it.
+    const TerminalCaps& caps = t.caps;
+    bool margins_off = caps.auto_margins && !caps.wrap_glitch && !caps.rmam.empty();
+    enter_length = leave_length = 0;
+    keep_sequence(enter_sequence, enter_length, caps.smcup);
+    if (margins_off) keep_sequence(enter_sequence, enter_length, caps.rmam);
+    keep_sequence(leave_sequence, leave_length, caps.sgr0 + caps.default_colours);
+    // Without an alternate screen the last frame would stay behind.
+    if (caps.smcup.empty()) keep_sequence(leave_sequence, leave_length, caps.clear);
+    if (margins_off) keep_sequence(leave_sequence, leave_length, caps.smam);
+    keep_sequence(leave_sequence, leave_length, caps.cnorm);
+    keep_sequence(leave_sequence, leave_length, caps.rmcup);
+
+    renderer_size_changed = 0;
+    renderer_repaint_needed = 0;
+    if (modes_fd >= 0) install_handlers();
+    read_size();
+    shown_valid = false;
+    shown_visibility = -1;
+    size_message_up = false;
+    look_known = false;
+    at_row = at_col = -1;
+    t.open = true;
+    frame.assign(enter_sequence, enter_length);
+    send_frame();
+    emergency_armed = 1;
+    return true;
+}
+
 }  // namespace
 
 bool renderer_open(std::FILE* out, std::FILE* in, const char* term_type) {
-    if (term_screen) return true;
-    // ncurses may switch screens while it starts; a signal in that moment
-    // waits until the reset sequence below is ready.
+    if (renderer_terminal.open) return true;
+    // A signal in the middle of starting waits until the leave sequence
+    // is ready.
     sigset_t ending, before;
     sigemptyset(&ending);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) sigaddset(&ending, sig);
     sigprocmask(SIG_BLOCK, &ending, &before);
-    bool opened = start_screen(out, in, term_type);
+    bool opened = start_terminal(out, in, term_type);
     sigprocmask(SIG_SETMASK, &before, nullptr);
     return opened;
 }
 
-namespace {
-bool start_screen(std::FILE* out, std::FILE* in, const char* term_type) {
-    modes_fd = -1;
-    if (isatty(fileno(in))) modes_fd = fileno(in);
-    else if (isatty(fileno(out))) modes_fd = fileno(out);
-    if (modes_fd >= 0 && tcgetattr(modes_fd, &saved_modes) != 0) modes_fd = -1;
-    use_utf8_characters();
-    term_screen = newterm(term_type, out, in);
-    if (!term_screen) return false;
-    set_term(term_screen);
-    cbreak();                 // not raw: Ctrl-C still raises SIGINT
-    noecho();
-    nonl();
-    keypad(stdscr, TRUE);
-    set_escdelay(25);
-    leaveok(stdscr, FALSE);
-    set_up_colours();
-    reset_length = 0;
-    append_reset("sgr0");
-    append_reset("cnorm");
-    append_reset("rmkx");
-    append_reset("rmcup");
-    reset_fd = fileno(out);
-    shown_valid = false;
-    shown_cursor_visibility = -1;
-    size_message_up = false;
-    emergency_armed = 1;
-    return true;
-}
-}  // namespace
-
-bool renderer_is_open() { return term_screen != nullptr; }
+bool renderer_is_open() { return renderer_terminal.open; }
 
 bool renderer_terminal_usable(int fd, const char*& why) {
-    int result = 0;
-    TERMINAL* previous = cur_term;
-    if (setupterm(nullptr, fd, &result) != OK) {
-        why = result == 1 ? "the terminal in TERM is a hard-copy terminal"
-                          : "TERM names no terminal type that terminfo knows";
-        set_curterm(previous);
-        return false;
-    }
-    const char* move = tigetstr(const_cast<char*>("cup"));
-    bool usable = move != nullptr && move != reinterpret_cast<const char*>(-1);
-    if (!usable) why = "the terminal in TERM cannot move the cursor";
-    del_curterm(set_curterm(previous));
-    return usable;
+    static TerminalCaps caps;
+    return read_terminal_caps(nullptr, fd, caps, why);
 }
 
 void renderer_invalidate() { shown_valid = false; }
 
 void renderer_draw(const VideoCell (&cells)[screen_rows][screen_cols], int cursor_row,
                    int cursor_col, CursorLook cursor, bool blink) {
-    if (!term_screen) return;
-    if (LINES < screen_rows || COLS < screen_cols) {
-        if (!size_message_up) show_size_message();
+    RendererTerminal& t = renderer_terminal;
+    if (!t.open) return;
+    if (renderer_size_changed) {
+        renderer_size_changed = 0;
+        int rows = t.rows, cols = t.cols;
+        read_size();
+        if (rows != t.rows || cols != t.cols) shown_valid = false;
+    }
+    if (renderer_repaint_needed) {
+        renderer_repaint_needed = 0;
+        shown_valid = false;
+        shown_visibility = -1;
+        look_known = false;
+        at_row = at_col = -1;
+    }
+    if (t.too_small) {
+        if (!size_message_up || !shown_valid) show_size_message();
+        shown_valid = true;   // the message is what the terminal shows
         return;
     }
-    if (size_message_up) {
-        size_message_up = false;
-        shown_valid = false;
-        werase(stdscr);
-        clearok(curscr, TRUE);
-    }
-    bool all = !shown_valid || blink != shown_blink;
-    for (int r = 0; r < screen_rows; ++r) {
+    bool all = !shown_valid || size_message_up || blink != shown_blink;
+    size_message_up = false;
+    int visibility = cursor == CursorLook::hidden ? 0 : cursor == CursorLook::block ? 2 : 1;
+    if (visibility == 0) set_visibility(0);
+    if (all) clear_terminal();
+    const TerminalCaps& caps = t.caps;
+    // Writing the bottom-right cell of a terminal that wraps at once would scroll.
+    bool last_cell_scrolls = caps.auto_margins && !caps.wrap_glitch && caps.rmam.empty();
+    int rows = visible_rows();
+    for (int tr = 0; tr < rows; ++tr) {
+        int r = screen_row_of(tr);
         if (!all && std::memcmp(cells[r], shown[r], sizeof shown[r]) == 0) continue;
         for (int c = 0; c < screen_cols; ++c) {
-            if (all || cells[r][c].ch != shown[r][c].ch || cells[r][c].attr != shown[r][c].attr)
-                put_cell(r, c, cells[r][c], blink);
+            const VideoCell& cell = cells[r][c];
+            if (!all && cell.ch == shown[r][c].ch && cell.attr == shown[r][c].attr) continue;
+            if (last_cell_scrolls && tr == t.rows - 1 && c == screen_cols - 1 && t.cols == screen_cols) continue;
+            move_to(tr, c, cells[r], blink);
+            set_look(look_of(cell.attr, blink));
+            put_glyph(cell.ch);
         }
         std::memcpy(shown[r], cells[r], sizeof shown[r]);
     }
+    if (rows < screen_rows) std::memcpy(shown[border_row], cells[border_row], sizeof shown[border_row]);
     shown_valid = true;
     shown_blink = blink;
-    int visibility = cursor == CursorLook::hidden ? 0 : cursor == CursorLook::block ? 2 : 1;
-    if (visibility != shown_cursor_visibility) {
-        // Terminals without a block cursor fall back to the normal one.
-        if (curs_set(visibility) == ERR && visibility == 2) curs_set(1);
-        shown_cursor_visibility = visibility;
+    if (visibility != 0) {
+        int row = cursor_row < 0 ? 0 : cursor_row >= screen_rows ? screen_rows - 1 : cursor_row;
+        int col = cursor_col < 0 ? 0 : cursor_col >= screen_cols ? screen_cols - 1 : cursor_col;
+        move_to(terminal_row_of(row), col, cells[row], blink);
+        set_visibility(visibility);
     }
-    int row = cursor_row < 0 ? 0 : cursor_row >= screen_rows ? screen_rows - 1 : cursor_row;
-    int col = cursor_col < 0 ? 0 : cursor_col >= screen_cols ? screen_cols - 1 : cursor_col;
-    wmove(stdscr, row, col);
-    wnoutrefresh(stdscr);
-    doupdate();
-}
-
-std::uint16_t renderer_read_key(int timeout_ms) {
-    if (!term_screen) return 0;
-    wtimeout(stdscr, timeout_ms);
-    wint_t ch = 0;
-    int kind = wget_wch(stdscr, &ch);
-    if (kind == ERR) return 0;
-    if (kind == OK) return key_code_of_char(static_cast<char32_t>(ch));
-    switch (ch) {
-    case KEY_RESIZE: shown_valid = false; return 0;
-    case KEY_ENTER: return 0x1C0D;
-    case KEY_BACKSPACE: return 0x0E08;
-    case KEY_LEFT: return 0x4B00;
-    case KEY_RIGHT: return 0x4D00;
-    case KEY_UP: return 0x4800;
-    case KEY_DOWN: return 0x5000;
-    case KEY_HOME: return 0x4700;
-    case KEY_END: return 0x4F00;
-    case KEY_PPAGE: return 0x4900;
-    case KEY_NPAGE: return 0x5100;
-    case KEY_IC: return 0x5200;
-    case KEY_DC: return 0x5300;
-    case KEY_BTAB: return 0x0F00;
-    case KEY_F(11): return 0x8500;
-    case KEY_F(12): return 0x8600;
-    case KEY_F(28): return key_swap_media;   // Ctrl-F4 in xterm's terminfo
-    default:
-        if (ch >= static_cast<wint_t>(KEY_F(1)) && ch <= static_cast<wint_t>(KEY_F(10)))
-            return static_cast<std::uint16_t>((0x3B + (ch - KEY_F(1))) << 8);
-        return 0;
-    }
-}
-
-void renderer_flush_input() {
-    if (term_screen) flushinp();
+    send_frame();
 }
 
 void renderer_bell() {
-    if (term_screen) beep();
+    if (!renderer_terminal.open) return;
+    frame += renderer_terminal.caps.bel.empty() ? std::string("\a") : renderer_terminal.caps.bel;
+    send_frame();
 }
 
 void renderer_close() {
-    if (!term_screen) return;
+    RendererTerminal& t = renderer_terminal;
+    if (!t.open) return;
     emergency_armed = 0;
-    curs_set(1);
-    endwin();
-    delscreen(term_screen);
-    term_screen = nullptr;
+    frame.assign(leave_sequence, leave_length);
+    send_frame();
+    if (modes_fd >= 0) {
+        remove_handlers();
+        tcsetattr(modes_fd, TCSADRAIN, &saved_modes);
+    }
+    modes_fd = -1;
+    t = RendererTerminal{};
     shown_valid = false;
 }
 
 void renderer_emergency_restore() {
     if (!emergency_armed) return;
     emergency_armed = 0;
-    if (reset_fd >= 0 && reset_length > 0) {
-        ssize_t ignored = write(reset_fd, reset_sequence, reset_length);
-        (void)ignored;
-    }
+    send(renderer_terminal.out_fd, leave_sequence, leave_length);
     if (modes_fd >= 0) tcsetattr(modes_fd, TCSANOW, &saved_modes);
+}
+
+long long renderer_clock_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
