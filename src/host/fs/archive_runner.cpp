@@ -1,8 +1,76 @@
-// Self-extracting archives found by the command interpreter.
+// Self-extracting archives found by the command interpreter: the built-in
+// extractor runs in a child process, as the archive's own program would on
+// DOS. The child has the caller's drives and current directories (it is a
+// copy of this process), reads the redirected file as its standard input
+// and writes its lines into a pipe that is copied to the caller's output
+// as they come. A crash in the child cannot take the installer with it.
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "host/fs/archive_extract.h"
 #include "host/fs/fs_internal.h"
 
-// The built-in extractor lands here; until then an archive cannot be run.
-int host_run_archive(const std::string& /*host_path*/, const std::string& /*stdin_host_path*/) {
-    dos_errno = DOS_ENOEXEC;
-    return 1;
+namespace {
+
+[[noreturn]] void run_child(int archive_fd, int in_fd, int out_fd, pid_t parent) {
+    // Ends with the installer; the terminal and the installer's own
+    // streams belong to the parent, so the child leaves through _exit.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(extract_write_failed);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) signal(sig, SIG_DFL);
+    if (in_fd >= 0 && dup2(in_fd, STDIN_FILENO) < 0) _exit(extract_write_failed);
+    std::FILE* out = fdopen(out_fd, "w");
+    if (!out) _exit(extract_write_failed);
+    ExtractStatus status = extract_archive(archive_fd, in_fd >= 0 ? STDIN_FILENO : -1, out);
+    if (std::fclose(out) != 0 && status == extract_ok) status = extract_write_failed;
+    _exit(status);
+}
+
+}  // namespace
+
+int host_run_archive(const ResolvedPath& archive, int stdin_fd, std::FILE* out) {
+    // The archive is held by a descriptor taken through the drive, so the
+    // child reads exactly the file that was found.
+    SharedFd archive_fd(fs_open_entry(archive, O_RDONLY | O_NONBLOCK));
+    if (!archive_fd) return fs_fail(dos_errno_for(errno));
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) return fs_fail(dos_errno_for(errno));
+    if (out) std::fflush(out);
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(pipe_fds[0]);
+        run_child(archive_fd.get(), stdin_fd, pipe_fds[1], parent);
+    }
+    int fork_errno = errno;
+    close(pipe_fds[1]);
+    if (pid < 0) {
+        close(pipe_fds[0]);
+        return fs_fail(dos_errno_for(fork_errno));
+    }
+    // The lines go on as they come; output that cannot be written fails
+    // the command once the child has ended.
+    bool lost = false;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(pipe_fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (out && !lost && std::fwrite(buf, 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n))
+            lost = true;
+    }
+    close(pipe_fds[0]);
+    if (out && std::fflush(out) != 0) lost = true;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return fs_fail(dos_errno_for(errno));
+    }
+    if (lost) return fs_fail(dos_errno ? dos_errno : DOS_EDISKFULL);
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }

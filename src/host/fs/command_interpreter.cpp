@@ -123,19 +123,13 @@ int dos_system(const char* command_line) {
     if (!parse_command_line(command_line ? command_line : "", cmd)) return fs_fail(DOS_EINVAL);
 
     // Standard input: the redirected file, opened through its directory.
-    std::string stdin_host;
-    SharedFd stdin_fd;
-    if (!cmd.input.empty()) {
-        if (is_nul_device(cmd.input)) {
-            stdin_host = "/dev/null";
-        } else {
-            ResolvedPath in;
-            if (int e = fs_resolve(cmd.input, false, in)) return fs_fail(e);
-            if (!S_ISREG(in.st.st_mode)) return fs_fail(DOS_EACCES);
-            stdin_fd = SharedFd(fs_open_entry(in, O_RDONLY | O_NONBLOCK));
-            if (!stdin_fd) return fs_fail(DOS_EACCES);
-            stdin_host = in.host_path;
-        }
+    SharedFd stdin_fd;  // none: no input (NUL, or nothing redirected)
+    if (!cmd.input.empty() && !is_nul_device(cmd.input)) {
+        ResolvedPath in;
+        if (int e = fs_resolve(cmd.input, false, in)) return fs_fail(e);
+        if (!S_ISREG(in.st.st_mode)) return fs_fail(DOS_EACCES);
+        stdin_fd = SharedFd(fs_open_entry(in, O_RDONLY | O_NONBLOCK));
+        if (!stdin_fd) return fs_fail(DOS_EACCES);
     }
 
     std::FILE* out = dos_stdout();
@@ -158,8 +152,7 @@ int dos_system(const char* command_line) {
         } else {
             switch (classify(program)) {
             case ProgramKind::archive:
-                if (out) std::fflush(out);
-                result = host_run_archive(program.host_path, stdin_host);
+                result = host_run_archive(program, stdin_fd.get(), out);
                 break;
             case ProgramKind::host:
                 result = run_host_program(program, args, stdin_fd.get(), out);

@@ -193,4 +193,7 @@ int copy_command(const std::vector<std::string>& args, std::FILE* out);
 // copied into out. Result is its exit status, or -1 with dos_errno.
 int run_host_program(const ResolvedPath& program, const std::vector<std::string>& args, int stdin_fd,
                      std::FILE* out);
-int host_run_archive(const std::string& host_path, const std::string& stdin_host_path);
+// Runs a self-extracting archive with the built-in extractor in a child
+// process; stdin from stdin_fd (-1 = no input), its lines copied into out.
+// Result is the extractor's exit status, or -1 with dos_errno.
+int host_run_archive(const ResolvedPath& archive, int stdin_fd, std::FILE* out);
