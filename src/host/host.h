@@ -21,6 +21,7 @@ struct HostOptions {
     long memory_kb = -1;                                   // --memory KB
     ScreenMode screen = ScreenMode::terminal;              // --screen
     bool mono = false;                                     // --mono
+    bool allow_host_programs = false;                      // --allow-host-programs
     std::string dump_dir;                                  // --dump-screens DIR
     std::string keys_file;                                 // --keys FILE|-
     SoundMode sound = SoundMode::none;                     // --sound

@@ -25,6 +25,9 @@ std::string host_dos_path_of(const std::string& host_dir);
 int host_resolve(const char* dos_path, std::string& host_path, bool for_create);
 // Maps the last errno onto a DOS error number and stores it in dos_errno.
 int host_set_dos_errno_from_errno();
+// Whether the command interpreter may run host executables found on DOS
+// drives (--allow-host-programs); off after start-up and every reset.
+void host_allow_host_programs(bool allowed);
 // Standard output (standard_output.cpp). Where the program's messages go
 // before the log is opened: the console, that is the terminal.
 void host_stdout_reset();

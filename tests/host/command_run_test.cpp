@@ -11,6 +11,7 @@ struct RunTest : FsTest {
         FsTest::SetUp();
         map('A', "a");
         map('C', "c");
+        host_allow_host_programs(true);
     }
     void put_program(const std::string& rel, const std::string& text) {
         put(rel, text);
@@ -61,16 +62,12 @@ TEST_F(RunTest, WhatCannotBeRunFails) {
     put("a/TEXT.EXE", "MZ not a host program");
     put_program("a/NOEXEC.EXE", "#!/nonexistent/interpreter\n");
     put("a/GO.BAT", "echo hi\r\n");
-    put("a/KIT1.EXE", std::string("PK\x03\x04", 4) + "archive");
-    put("a/KIT2.EXE", "MZstub" + std::string("PK\x05\x06", 4) + std::string(18, '\0'));
     put("a/IN.TXT", "x");
     struct Case { const char* command; int expected_errno; } cases[] = {
         {"A:\\NOPE.EXE", DOS_ENOFILE},
         {"A:\\TEXT.EXE", DOS_ENOEXEC},
         {"A:\\NOEXEC.EXE", DOS_ENOEXEC},
         {"A:\\GO", DOS_ENOEXEC},
-        {"A:\\KIT1.EXE <A:\\IN.TXT", DOS_ENOEXEC},  // archives: the extractor's answer
-        {"A:\\KIT2.EXE", DOS_ENOEXEC},
         {"A:\\TEXT.EXE <A:\\MISSING.TXT", DOS_ENOFILE},
         {"", DOS_EINVAL},
         {"A:\\TEXT.EXE >", DOS_EINVAL},

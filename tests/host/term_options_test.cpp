@@ -26,7 +26,8 @@ TEST(TermOptions, ValuesRepeatsAndTheDosArguments) {
     ASSERT_TRUE(parse({"--drive", "a:=/kit/1", "--drive=A:=/kit/2", "--drive", "B:=", "--freesize", "C:=512",
                        "--readonly", "a:", "--env", "PATH=C:\\DOS", "--memory", "300", "--screen", "terminal",
                        "--screen=none", "--mono", "--keys", "first.txt", "--keys", "second.txt", "--sound",
-                       "wav:/tmp/a.wav", "--sound", "bell", "--clock", "1999-03-05 09:05:03", "A:\\DIST",
+                       "wav:/tmp/a.wav", "--sound", "bell", "--clock", "1999-03-05 09:05:03",
+                       "--allow-host-programs", "A:\\DIST",
                        "--mono"},
                       o, error))
         << error;
@@ -37,6 +38,7 @@ TEST(TermOptions, ValuesRepeatsAndTheDosArguments) {
     EXPECT_EQ(o.memory_kb, 300);
     EXPECT_EQ(o.screen, ScreenMode::none);     // the last one wins
     EXPECT_TRUE(o.mono);
+    EXPECT_TRUE(o.allow_host_programs);
     EXPECT_EQ(o.keys_file, "second.txt");
     EXPECT_EQ(o.sound, SoundMode::bell);
     EXPECT_EQ(o.wav_file, "");
@@ -55,6 +57,7 @@ TEST(TermOptions, MalformedValuesAreRefused) {
         {"--drive", "1:=/x"}, {"--drive", "A/x"}, {"--freesize", "A:=lots"}, {"--freesize", "A:=-5"},
         {"--readonly", "AB"}, {"--env", "=X"}, {"--env", "NOVALUE"}, {"--memory", "-1"},
         {"--screen", "tty"}, {"--sound", "wav"}, {"--sound", "loud"}, {"--keys"}, {"--mono=yes"},
+        {"--allow-host-programs=yes"},
         {"--unknown"},
     };
     for (const auto& args : cases) {

@@ -75,7 +75,7 @@ TEST(HostOptions, HelpPrintsTheUsage) {
     EXPECT_EQ(r.status, 0);
     for (const char* option : {"--drive", "--freesize", "--readonly", "--env", "--memory", "--screen",
                                "--mono", "--dump-screens", "--keys", "--sound", "--sound-trace",
-                               "--clock", "--help"})
+                               "--clock", "--allow-host-programs", "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     EXPECT_EQ(r.err, "");
 }

@@ -1,6 +1,9 @@
 // Runs a host executable for the command interpreter: no shell, the DOS
 // current directory as its working directory, the DOS environment block as
 // its environment, and its output copied to the interpreter's output.
+// A kit is data: a program found on a DOS drive runs only when the host
+// option --allow-host-programs says so, so that a diskette image cannot
+// start Linux programs by default.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +14,21 @@
 #include "host/cp866.h"
 #include "host/fs/fs_internal.h"
 
+namespace {
+bool host_programs_allowed = false;
+}
+
+void host_allow_host_programs(bool allowed) { host_programs_allowed = allowed; }
+
 int run_host_program(const ResolvedPath& program, const std::vector<std::string>& args, int stdin_fd,
                      std::FILE* out) {
+    if (!host_programs_allowed) {
+        if (out) {
+            std::fprintf(out, "Host program not run (see --allow-host-programs)\n");
+            std::fflush(out);
+        }
+        return fs_fail(DOS_EACCES);
+    }
     ResolvedPath cwd;
     if (int e = fs_resolve("", false, cwd)) return fs_fail(e);
     // The program and its working directory are held by descriptors taken

@@ -78,6 +78,7 @@ bool host_configure(const HostOptions& options, std::string& error) {
     }
     for (const auto& [letter, kb] : options.free_kb) host_set_free_kb(letter, kb);
     for (char letter : options.readonly_drives) host_set_readonly(letter);
+    host_allow_host_programs(options.allow_host_programs);
 
     host_env_reset();
     for (const auto& entry : options.environment) {
@@ -163,6 +164,7 @@ void host_reset_for_tests() {
     clock_start_at(seconds, true);
     dumps_reset();
     host_fs_reset();
+    host_allow_host_programs(false);
     host_env_reset();
     host_memory_reset(-1);
     host_stdout_reset();

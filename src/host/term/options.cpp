@@ -44,6 +44,8 @@ const char* host_usage() {
            "  --freesize L:=KB               cap the free space that drive L reports, in KiB\n"
            "  --readonly L                   write-protect every medium of drive L\n"
            "  --env NAME=VALUE               set an entry of the DOS environment\n"
+           "  --allow-host-programs          let the command interpreter run host executables\n"
+           "                                 found on DOS drives (never by default: a kit is data)\n"
            "  --memory KB                    free DOS memory in KiB (large by default)\n"
            "  --screen terminal|none         draw on this terminal (default) or run without one\n"
            "  --mono                         monochrome display (video mode 7)\n"
@@ -80,6 +82,11 @@ bool parse_host_options(int argc, char** argv, HostOptions& options, std::string
         if (name == "--mono") {
             if (has_value) { error = "--mono takes no value"; return false; }
             options.mono = true;
+            continue;
+        }
+        if (name == "--allow-host-programs") {
+            if (has_value) { error = "--allow-host-programs takes no value"; return false; }
+            options.allow_host_programs = true;
             continue;
         }
         static const char* const valued[] = {"--drive", "--freesize", "--readonly", "--env", "--memory",
