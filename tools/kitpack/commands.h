@@ -4,3 +4,4 @@
 int kitpack_description(int argc, char** argv);  // pack / unpack / check of descriptions and scen.set
 int kitpack_dbf(int argc, char** argv);          // kitpack dbf FILE
 int kitpack_versions(int argc, char** argv);     // kitpack versions DIR
+int kitpack_archive(int argc, char** argv);      // kitpack archive ARCHIVE INPUT... [--stub FILE]

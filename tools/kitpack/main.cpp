@@ -7,7 +7,8 @@
 static int usage() {
     std::fprintf(stderr,
                  "usage: kitpack pack TEXT FILE | unpack FILE TEXT | check FILE\n"
-                 "       kitpack dbf FILE | versions DIR\n");
+                 "       kitpack dbf FILE | versions DIR\n"
+                 "       kitpack archive ARCHIVE INPUT... [--stub FILE]\n");
     return 2;
 }
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     const char* cmd = argv[1];
     if (!std::strcmp(cmd, "dbf")) return kitpack_dbf(argc - 1, argv + 1);
     if (!std::strcmp(cmd, "versions")) return kitpack_versions(argc - 1, argv + 1);
+    if (!std::strcmp(cmd, "archive")) return kitpack_archive(argc - 1, argv + 1);
     if (!std::strcmp(cmd, "pack") || !std::strcmp(cmd, "unpack") || !std::strcmp(cmd, "check"))
         return kitpack_description(argc - 1, argv + 1);
     return usage();
