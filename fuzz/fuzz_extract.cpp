@@ -122,9 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dos_setdisk(2);
     if (dos_chdir("C:\\PKG") != 0) __builtin_trap();
     int answers = open((root / "answers").c_str(), O_RDONLY | O_CLOEXEC);
+    int archive = open(archive_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (answers < 0 || archive < 0) __builtin_trap();
     static std::FILE* sink = std::fopen("/dev/null", "w");
-    ExtractStatus status = extract_archive(archive_path, answers, sink);
+    ExtractStatus status = extract_archive(archive, answers, sink);
     close(answers);
+    close(archive);
 
     auto after = snapshot(root / "c");
     for (const auto& [path, content] : outside_before)

@@ -2,12 +2,16 @@
 // command interpreter, in the package directory, with the answers in a
 // redirected file. Archives come from libarchive (any name, hostile ones
 // too), from kitpack and from the standard zip tool.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <map>
 
 #include "fs_test_fixture.h"
 #include "host/cp866.h"
+#include "host/fs/fs_internal.h"
 #include "support/zip_builder.h"
 
 namespace {
@@ -198,6 +202,106 @@ TEST_F(ArchiveTest, AWriteProtectedDriveLeavesNoDirectoryOrTemporaryFile) {
     auto before = snapshot(tmp / "c");
     EXPECT_EQ(3, run(zip));
     EXPECT_EQ(before, snapshot(tmp / "c"));
+}
+
+// With the layer's write-fault hooks: a full disk, a failure at every
+// write-like operation in turn, and the process killed at every one.
+struct ArchiveFaultTest : ArchiveTest {
+    const std::string big = std::string(70000, 'n');  // several writes long
+    std::string zip = make_zip({{"NEW/A.TXT", "a"}, {"B.TXT", "new b"}, {"C.TXT", big}});
+
+    void TearDown() override {
+        for (const char* name : {"KIT_TEST_DISK_FULL", "KIT_TEST_FAIL_WRITE_OP", "KIT_TEST_KILL_AT_WRITE_OP"})
+            unsetenv(name);
+        fs_faults_reset();
+        ArchiveTest::TearDown();
+    }
+    static void set_fault(const char* name, const std::string& value) {
+        setenv(name, value.c_str(), 1);
+        fs_faults_reset();
+    }
+    void restore() {
+        kit_test::fs::remove_all(tmp / "c/KOVRA");
+        put("c/KOVRA/B.TXT", "old b");
+        put("a/KIT.EXE", zip);
+        put("a/ECHO.ECH", "Y\r\n");
+    }
+    // Every name holds its old file or the new one, whole; returns the
+    // temporary files found (and removes them).
+    int expect_whole_files(int n) {
+        int temporaries = 0;
+        for (const auto& [path, content] : snapshot(tmp / "c/KOVRA")) {
+            if (path.find("~UN") != std::string::npos) {
+                ++temporaries;
+                std::remove((tmp / "c/KOVRA" / path).c_str());
+            } else if (path == "B.TXT") {
+                EXPECT_TRUE(content == "old b" || content == "new b") << n;
+            } else if (path == "C.TXT") {
+                EXPECT_EQ(big, content) << n;
+            } else if (path == "NEW/A.TXT") {
+                EXPECT_EQ("a", content) << n;
+            } else {
+                EXPECT_TRUE(path == "NEW" && content == "dir") << path << " after operation " << n;
+            }
+        }
+        return temporaries;
+    }
+};
+
+TEST_F(ArchiveFaultTest, AFullDiskLeavesThePackageDirectoryAsItWas) {
+    restore();
+    auto before = snapshot(tmp / "c");
+    set_fault("KIT_TEST_DISK_FULL", "C:20000");
+    EXPECT_EQ(3, run(zip, "Y\r\n"));
+    EXPECT_TRUE(has_line("Insufficient disk space - C.TXT")) << output;
+    EXPECT_EQ(before, snapshot(tmp / "c"));
+}
+
+TEST_F(ArchiveFaultTest, FailsCleanlyAtEveryWriteLikeOperation) {
+    int failures = 0;
+    for (int n = 1; n < 100; ++n) {
+        restore();
+        auto before = snapshot(tmp / "c/KOVRA");
+        set_fault("KIT_TEST_FAIL_WRITE_OP", std::to_string(n));
+        int result = dos_system("A:\\KIT.EXE <A:\\ECHO.ECH >NUL");
+        EXPECT_EQ(0, expect_whole_files(n)) << "operation " << n;
+        if (result == 0) {
+            EXPECT_EQ("new b", get("c/KOVRA/B.TXT"));
+            break;
+        }
+        ++failures;
+        // Until the renames begin, a failure leaves nothing at all.
+        if (get("c/KOVRA/B.TXT") == "old b" && !exists("c/KOVRA/C.TXT") && !exists("c/KOVRA/NEW/A.TXT")) {
+            EXPECT_EQ(before, snapshot(tmp / "c/KOVRA")) << "operation " << n;
+        }
+    }
+    // Directory, creates, writes, dates, closes and renames.
+    EXPECT_GE(failures, 12);
+}
+
+TEST_F(ArchiveFaultTest, KilledAtEveryWriteLikeOperationLeavesWholeFiles) {
+    int kills = 0;
+    for (int n = 1; n < 100; ++n) {
+        restore();
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            set_fault("KIT_TEST_KILL_AT_WRITE_OP", std::to_string(n));
+            _exit(dos_system("A:\\KIT.EXE <A:\\ECHO.ECH >NUL") == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        expect_whole_files(n);  // temporary files may stay behind a kill
+        if (!WIFSIGNALED(status)) {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(0, WEXITSTATUS(status));
+            EXPECT_EQ("new b", get("c/KOVRA/B.TXT"));
+            break;
+        }
+        EXPECT_EQ(SIGKILL, WTERMSIG(status));
+        ++kills;
+    }
+    EXPECT_GE(kills, 12);
 }
 
 TEST_F(ArchiveTest, AProgramInFrontOfTheZipIsSkipped) {

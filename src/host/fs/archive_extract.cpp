@@ -478,7 +478,8 @@ bool commit_files(std::vector<Entry>& entries, Failure& failure, std::FILE* out,
 }
 
 // After a failure: the unpacked copies and the directories made for the
-// archive go; what stood there before stays as it was.
+// archive go (those that hold files renamed into place already stay); what
+// stood there before stays as it was.
 void undo(std::vector<Entry>& entries, const std::vector<std::string>& made_dirs) {
     for (auto& entry : entries) {
         if (entry.temp.empty()) continue;
@@ -521,10 +522,7 @@ ExtractStatus extract_archive(int archive_fd, int answers_fd, std::FILE* out) {
         }
     }
     ok = ok && unpack_files(archive_fd, entries, plan, failure, out);
-    if (ok) {
-        ok = commit_files(entries, failure, out, count);
-        if (!ok) made_dirs.clear();  // they hold files now
-    }
+    ok = ok && commit_files(entries, failure, out, count);
     if (!ok) {
         undo(entries, made_dirs);
         if (count == 0) std::fprintf(out, "Archive not unpacked: nothing was written\n");
