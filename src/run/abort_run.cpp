@@ -20,6 +20,17 @@ void restore_saved_path() {
     std::memmove(entry, entry + 5, length + 1);
 }
 
+void free_run_memory() {
+    if (run_context.description_text) {
+        dos_free(run_context.description_text);
+        run_context.description_text = nullptr;
+    }
+    if (run_context.saved_path) {
+        dos_free(run_context.saved_path);
+        run_context.saved_path = nullptr;
+    }
+}
+
 void abort_run() {
     // Disk errors never prompt on this host, so the critical-error handler
     // is only a mark in the run context; putting the old vector back is
@@ -35,14 +46,7 @@ void abort_run() {
 
     restore_saved_path();
 
-    if (run_context.description_text) {
-        dos_free(run_context.description_text);
-        run_context.description_text = nullptr;
-    }
-    if (run_context.saved_path) {
-        dos_free(run_context.saved_path);
-        run_context.saved_path = nullptr;
-    }
+    free_run_memory();
 
     dos_close_all_files();
     dos_close_stdout();

@@ -9,3 +9,5 @@
 // Sets PATH back to run_context.saved_path (nothing when it was not saved);
 // the copy stays allocated and unchanged.
 void restore_saved_path();
+// Frees the description text if it is still held, then the saved PATH.
+void free_run_memory();

@@ -8,7 +8,9 @@
 #include "host/dos_string.h"
 #include "host/end_of_run.h"
 #include "run/abort_run.h"
+#include "run/completion.h"
 #include "run/description.h"
+#include "run/entries.h"
 #include "run/entry.h"
 #include "run/plan.h"
 #include "run/run_context.h"
@@ -146,10 +148,12 @@ int installer_main(int argc, char** argv) {
     // search see no other directories.
     save_and_clear_path();
 
-    // The run.
+    // The run: the plan, the entries from the diskettes, completion (which
+    // ends the program).
     run_installation_plan();
-    // Entry processing (disk 1, then every entry) and completion follow the
-    // plan here, in that order; completion ends the run itself. Until they
-    // are called, the run ends through the orderly exit.
-    abort_run();
+    // Until the plan tells an update from a new installation, every run
+    // installs anew.
+    if (run_context.install_mode == install_undecided) run_context.install_mode = install_new;
+    process_entries();
+    complete_installation();
 }

@@ -24,6 +24,8 @@ inline constexpr int attr_legend_key = 0x4E;     // yellow on red: the key names
 // The dialog panel and its questions.
 inline constexpr int attr_panel = 0x37;          // white on cyan: inside panel and clock box
 inline constexpr int attr_panel_blank = 0x33;    // cyan on cyan: a panel row wiped
+inline constexpr int attr_panel_text = 0x30;     // black on cyan: the plain text of a panel
+inline constexpr int attr_panel_wiped = 0x11;    // blue on blue: a closed panel's place
 inline constexpr int attr_question = 0x3E;       // yellow on cyan: a question or a heading
 inline constexpr int attr_choice = 0x31;         // blue on cyan: an answer not chosen
 inline constexpr int attr_chosen = 0x34;         // red on cyan: the answer chosen, a path taken
