@@ -55,6 +55,6 @@ void wait_for_diskette(const char* label, const char* file) {
 
     if (std::strcmp(shown, first_diskette_label) != 0) return;
     static_cast<void>(enter_path(run_context.source_dir));
-    while (check_disk1_files() != 0x2000)
+    while (check_disk1_files() != plan_check_passed)
         report_error(msg_file_not_on_diskette, PromptMode::enter_or_f10, DetailMode::message);
 }

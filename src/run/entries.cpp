@@ -8,7 +8,7 @@
 #include "host/cp866.h"
 #include "host/dos.h"
 #include "host/dos_paths.h"
-#include "preserve/version_records.h"
+#include "preserve/number_field.h"
 #include "run/entries.h"
 #include "run/run_context.h"
 #include "ui/error_dialog.h"

@@ -5,3 +5,4 @@ int kitpack_description(int argc, char** argv);  // pack / unpack / check of des
 int kitpack_dbf(int argc, char** argv);          // kitpack dbf FILE
 int kitpack_versions(int argc, char** argv);     // kitpack versions DIR
 int kitpack_archive(int argc, char** argv);      // kitpack archive ARCHIVE INPUT... [--stub FILE]
+int kitpack_table(int argc, char** argv);         // kitpack table TEXT FILE
