@@ -6,3 +6,4 @@ int kitpack_dbf(int argc, char** argv);          // kitpack dbf FILE
 int kitpack_versions(int argc, char** argv);     // kitpack versions DIR
 int kitpack_archive(int argc, char** argv);      // kitpack archive ARCHIVE INPUT... [--stub FILE]
 int kitpack_table(int argc, char** argv);         // kitpack table TEXT FILE
+int kitpack_verify(int argc, char** argv);        // kitpack verify DIST-DIR...

@@ -8,7 +8,8 @@ static int usage() {
     std::fprintf(stderr,
                  "usage: kitpack pack TEXT FILE | unpack FILE TEXT | check FILE\n"
                  "       kitpack dbf FILE | table TEXT FILE | versions DIR\n"
-                 "       kitpack archive ARCHIVE INPUT... [--stub FILE]\n");
+                 "       kitpack archive ARCHIVE INPUT... [--stub FILE]\n"
+                 "       kitpack verify DIST-DIR...\n");
     return 2;
 }
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const char* cmd = argv[1];
     if (!std::strcmp(cmd, "dbf")) return kitpack_dbf(argc - 1, argv + 1);
+    if (!std::strcmp(cmd, "verify")) return kitpack_verify(argc - 1, argv + 1);
     if (!std::strcmp(cmd, "table")) return kitpack_table(argc - 1, argv + 1);
     if (!std::strcmp(cmd, "versions")) return kitpack_versions(argc - 1, argv + 1);
     if (!std::strcmp(cmd, "archive")) return kitpack_archive(argc - 1, argv + 1);

@@ -1,0 +1,380 @@
+// kitpack verify DIST-DIR...: checks a distribution as the installer will
+// meet it. The directories are the diskettes in order, mounted one after
+// the other in drive A: of the host layer, as the installer sees them; every
+// problem is named with its diskette and file:
+//
+// - descriptions and scen.set that the installer cannot read (its own
+//   parsers), a variant that names no description on disk 1;
+// - start.exe or a disk-1 file that is not on disk 1;
+// - for a new installation and for an update (as the kit flags allow), the
+//   diskette requests of entry processing played through: a file entry
+//   that is on neither the diskette in the drive nor the next one the
+//   installer asks for, or one taken from the drive without a request and
+//   not there;
+// - directory entries whose parent is missing, whose path does not fit, or
+//   whose year or month digits do not fit the name;
+// - archives that fail when the installer's command interpreter runs them
+//   (into a scratch directory);
+// - the KB the kit writes against the description's figures (lines 3, 4).
+//
+// Exit status 0 when nothing is wrong ("ok"), 1 with problems, 2 for usage.
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/cp866.h"
+#include "host/dos.h"
+#include "host/dos_string.h"
+#include "host/host.h"
+#include "host/host_internal.h"
+#include "host/kit_format.h"
+#include "kitpack/commands.h"
+#include "kitpack/kit_file_check.h"
+#include "kitpack/verify_archive.h"
+#include "run/description.h"
+#include "run/variants.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint16_t file_entry_bit = 0x4000;
+constexpr int kind_year_directory = 3;
+constexpr int kind_month_directory = 2;
+constexpr std::size_t walk_path_limit = 63;   // what enter_path and make_path walk
+constexpr unsigned mode_new = 1, mode_update = 2;
+
+struct Problem {
+    int disk;
+    std::string file, text;
+    unsigned modes;   // the modes it holds for; 0: whatever the mode
+    bool warning;
+};
+
+class Verifier {
+public:
+    Verifier(std::vector<std::string> dirs, fs::path scratch)
+        : dirs_(std::move(dirs)), scratch_(std::move(scratch)) {}
+
+    void run();
+    int report() const;
+
+private:
+    std::vector<std::string> dirs_;
+    fs::path scratch_;
+    int medium_ = 0;  // the diskette in drive A:, from 0
+    std::vector<Problem> problems_;
+    std::map<std::pair<int, std::string>, ArchiveTrial> trials_;
+
+    int disks() const { return static_cast<int>(dirs_.size()); }
+    void use_disk(int disk);
+    bool on_disk(int disk, const std::string& name);
+    long size_on_disk(int disk, const std::string& name);
+    bool read_scrambled(int disk, const std::string& name, std::string& text);
+    void add(int disk, const std::string& file, const std::string& text, unsigned modes = 0,
+             bool warning = false);
+    std::vector<std::string> descriptions_to_check();
+    void check_description(const std::string& name);
+    void check_directories(const std::string& file, const InstallDescription& d);
+    std::uint64_t play_entries(const InstallDescription& d, unsigned mode);
+    const ArchiveTrial& trial(int disk, const std::string& name);
+};
+
+void Verifier::use_disk(int disk) {
+    while (medium_ != disk - 1) {
+        host_swap_media();
+        medium_ = (medium_ + 1) % disks();
+    }
+}
+
+bool Verifier::on_disk(int disk, const std::string& name) {
+    use_disk(disk);
+    unsigned attrib = 0;
+    std::string path = "A:\\" + name;
+    return dos_getfileattr(path.c_str(), &attrib) == 0 && !(attrib & FA_DIREC);
+}
+
+long Verifier::size_on_disk(int disk, const std::string& name) {
+    use_disk(disk);
+    return dos_filesize(("A:\\" + name).c_str());
+}
+
+bool Verifier::read_scrambled(int disk, const std::string& name, std::string& text) {
+    use_disk(disk);
+    std::FILE* f = dos_fopen(("A:\\" + name).c_str(), "rb");
+    if (!f) return false;
+    text.clear();
+    char block[4096];
+    std::size_t n;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0) text.append(block, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    scramble_bytes(text.data(), text.size());
+    return ok;
+}
+
+void Verifier::add(int disk, const std::string& file, const std::string& text, unsigned modes,
+                   bool warning) {
+    for (Problem& p : problems_)
+        if (p.disk == disk && p.file == file && p.text == text && p.warning == warning) {
+            p.modes |= modes;
+            return;
+        }
+    problems_.push_back({disk, file, text, modes, warning});
+}
+
+const ArchiveTrial& Verifier::trial(int disk, const std::string& name) {
+    auto key = std::make_pair(disk, name);
+    auto found = trials_.find(key);
+    if (found != trials_.end()) return found->second;
+    use_disk(disk);
+    ArchiveTrial t = try_archive(name, scratch_);
+    if (!t.unpacked) add(disk, name, "the archive does not unpack: " + t.problem);
+    return trials_.emplace(key, t).first->second;
+}
+
+// The descriptions the installer may read: the one "*.###" of disk 1, or
+// those scen.set offers when there are several.
+std::vector<std::string> Verifier::descriptions_to_check() {
+    use_disk(1);
+    std::vector<std::string> found;
+    DosFind f{};
+    for (int r = dos_findfirst("A:\\*.###", &f, 0); r == 0; r = dos_findnext(&f)) found.push_back(f.name);
+    if (found.empty()) {
+        add(1, "*.###", "no installation description; the installer stops with message 256");
+        return found;
+    }
+    if (found.size() == 1) return found;
+
+    std::string text;
+    if (!read_scrambled(1, "scen.set", text)) {
+        add(1, "scen.set", "missing beside several descriptions; the installer offers no choice and reads " +
+                               found.front());
+        return {found.front()};
+    }
+    std::string bad = check_kit_text(text);
+    if (!bad.empty() || !is_variants_text(text)) {
+        add(1, "scen.set", bad.empty() ? "not a variant file (signature)" : bad);
+        return {};
+    }
+    for (const std::string& w : display_warnings(text)) add(1, "scen.set", w, 0, true);
+    VariantList list{};
+    static_cast<void>(parse_variants(text.data(), text.size(), list));
+    std::vector<std::string> chosen;
+    for (int i = 0; i < list.count; ++i) {
+        if (!on_disk(1, list.files[i])) {
+            add(1, "scen.set", std::string("variant ") + std::to_string(i + 1) + " names " + list.files[i] +
+                                   ", which is not on disk 1");
+            continue;
+        }
+        chosen.push_back(list.files[i]);
+    }
+    return chosen;
+}
+
+// Directory entries: the parent chain, the length of the path made, the
+// digits of year and month directories.
+void Verifier::check_directories(const std::string& file, const InstallDescription& d) {
+    int entries = 0;
+    while (entries < max_entries && d.entry_names[entries][0]) ++entries;
+    // The target dialog ends entry 0 with a backslash, and so every entry
+    // that named the same directory.
+    std::vector<std::string> names;
+    for (int i = 0; i < entries; ++i) {
+        std::string name = d.entry_names[i];
+        if (dos_stricmp(d.entry_names[i], d.entry_names[0]) == 0 && (name.empty() || name.back() != '\\'))
+            name += '\\';
+        names.push_back(name);
+    }
+    for (int i = 0; i < entries; ++i) {
+        if (d.entry_flags[i] & file_entry_bit) continue;
+        EntryFlags flags = decode_entry_flags(d.entry_flags[i]);
+        std::string entry = "entry " + std::to_string(i) + " " + d.entry_names[i];
+        if (flags.kind == kind_year_directory && names[i].size() < 4)
+            add(1, file, entry + ": a year directory's name is shorter than the year's four digits");
+        if (flags.kind == kind_month_directory && names[i].size() < 2)
+            add(1, file, entry + ": a month directory's name is shorter than the month's two digits");
+        std::string path = names[i];
+        int steps = 0;
+        for (int parent_id = flags.parent_id; parent_id != 0 && steps <= entries; ++steps) {
+            int parent = -1;
+            for (int j = 0; j < entries && parent < 0; ++j)
+                if (!(d.entry_flags[j] & file_entry_bit) && decode_entry_flags(d.entry_flags[j]).own_id == parent_id)
+                    parent = j;
+            if (parent < 0) {
+                add(1, file, entry + ": no directory entry has the identifier " + std::to_string(parent_id) +
+                                 " it names as parent; the installer stops with message 263");
+                path.clear();
+                break;
+            }
+            path = names[parent] + path;
+            parent_id = decode_entry_flags(d.entry_flags[parent]).parent_id;
+        }
+        if (steps > entries)
+            add(1, file, entry + ": its parents name each other in a circle; the installer stops with message 263");
+        else if (path.size() > walk_path_limit)
+            add(1, file, entry + ": its path " + cp866::to_utf8(path) +
+                             " is longer than 63 characters; the installer cannot make it");
+    }
+}
+
+bool holds_archive_name(const char* name) { return std::strstr(name, "let") || std::strstr(name, "dat"); }
+
+char archive_answer(int rule, bool update) {
+    switch (rule) {
+        case 0: return 'N';
+        case 1: return update ? 0 : 'Y';
+        case 2: return 'Y';
+        default: return update ? 'N' : 0;
+    }
+}
+
+// Entry processing played through for one mode: which diskette each file
+// is looked for on, and what is written (KB).
+std::uint64_t Verifier::play_entries(const InstallDescription& d, unsigned mode) {
+    const bool update = mode == mode_update;
+    int disk = 1;
+    std::uint64_t kb = 0;
+    for (int i = 0; i < max_entries && d.entry_names[i][0]; ++i) {
+        if (!(d.entry_flags[i] & file_entry_bit)) continue;
+        const std::string name = d.entry_names[i];
+        const int rule = decode_entry_flags(d.entry_flags[i]).kind & 3;
+        const bool archive = holds_archive_name(name.c_str());
+        const bool used = !archive || archive_answer(rule, update) != 0;
+        const bool looked_for = !(rule == 3 || (rule == 1 && update));
+        if (looked_for && !on_disk(disk, name)) {
+            if (disk == disks()) {
+                add(disk, name, "not on disk " + std::to_string(disk) + ", and the kit has no disk " +
+                                    std::to_string(disk + 1) + " to ask for", mode);
+                continue;
+            }
+            ++disk;
+            if (!on_disk(disk, name)) {
+                add(disk, name, "not on disk " + std::to_string(disk - 1) + ", nor on disk " +
+                                    std::to_string(disk) + ", which the installer asks for then", mode);
+                continue;
+            }
+        } else if (!looked_for && used && !on_disk(disk, name)) {
+            add(disk, name, "taken from disk " + std::to_string(disk) +
+                                " without a diskette request, but it is not there", mode);
+            continue;
+        }
+        if (!used) continue;
+        if (archive) {
+            kb += trial(disk, name).kilobytes;
+        } else if (!update) {
+            // An update copies a plain file only when it is missing, so only
+            // a new installation counts it.
+            long size = size_on_disk(disk, name);
+            if (size > 0) kb += (static_cast<std::uint64_t>(size) + 1023) / 1024;
+        }
+    }
+    return kb;
+}
+
+void Verifier::check_description(const std::string& name) {
+    std::string text;
+    if (!read_scrambled(1, name, text)) {
+        add(1, name, "cannot be read");
+        return;
+    }
+    std::string bad = check_kit_text(text);
+    if (bad.empty() && is_variants_text(text)) bad = "a variant file, not a description";
+    if (!bad.empty()) {
+        add(1, name, bad + "; the installer stops with message 263");
+        return;
+    }
+    for (const std::string& w : display_warnings(text)) add(1, name, w, 0, true);
+    static InstallDescription d;
+    d = InstallDescription{};
+    static_cast<void>(parse_description(text.data(), text.size(), d));
+
+    if (!on_disk(1, "start.exe")) add(1, name, "start.exe is not on disk 1; the installer stops with message 0");
+    for (int i = 0; i < max_disk1_files && d.disk1_files[i][0]; ++i)
+        if (!on_disk(1, d.disk1_files[i]))
+            add(1, name, std::string("the disk-1 file ") + d.disk1_files[i] + " is not on disk 1");
+    for (int i = 0; i < max_entries && d.entry_names[i][0]; ++i) {
+        const char* entry = d.entry_names[i];
+        if ((d.entry_flags[i] & file_entry_bit) && !holds_archive_name(entry) &&
+            (std::strstr(entry, "LET") || std::strstr(entry, "DAT")))
+            add(1, name, std::string("entry ") + entry + ": only \"let\" or \"dat\" in lower case makes an "
+                         "archive; this one is copied as a plain file", 0, true);
+    }
+    check_directories(name, d);
+
+    const bool can_new = !(d.kit_flags & kit_update_only);
+    const bool can_update = d.kit_flags & kit_overlay_allowed;
+    if (!can_new && !can_update)
+        add(1, name, "the kit flags allow neither a new installation (0x0002 is set) nor an update "
+                     "(0x0004 is not)");
+    if (can_new) {
+        std::uint64_t kb = play_entries(d, mode_new);
+        if (kb > static_cast<std::uint64_t>(d.new_install_kb > 0 ? d.new_install_kb : 0))
+            add(1, name, "a new installation writes " + std::to_string(kb) + " KB, more than the " +
+                             std::to_string(d.new_install_kb) + " KB of line 3");
+    }
+    if (can_update) {
+        std::uint64_t kb = play_entries(d, mode_update);
+        if (kb > static_cast<std::uint64_t>(d.update_kb > 0 ? d.update_kb : 0))
+            add(1, name, "an update unpacks " + std::to_string(kb) + " KB, more than the " +
+                             std::to_string(d.update_kb) + " KB of line 4");
+    }
+}
+
+void Verifier::run() {
+    for (const std::string& name : descriptions_to_check()) check_description(name);
+}
+
+int Verifier::report() const {
+    int errors = 0;
+    for (const Problem& p : problems_) {
+        std::string modes;
+        if (p.modes == mode_new) modes = " (new installation)";
+        if (p.modes == mode_update) modes = " (update)";
+        if (p.modes == (mode_new | mode_update)) modes = " (new installation and update)";
+        std::printf("%sdisk %d (%s): %s: %s%s\n", p.warning ? "warning: " : "", p.disk,
+                    dirs_[static_cast<std::size_t>(p.disk - 1)].c_str(), cp866::to_utf8(p.file).c_str(),
+                    p.text.c_str(), modes.c_str());
+        if (!p.warning) ++errors;
+    }
+    if (errors == 0) std::printf("ok\n");
+    return errors == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int kitpack_verify(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: kitpack verify DIST-DIR...\n");
+        return 2;
+    }
+    std::vector<std::string> dirs(argv + 1, argv + argc);
+    char scratch_template[] = "/tmp/kitpack-verify-XXXXXX";
+    if (!mkdtemp(scratch_template)) {
+        std::fprintf(stderr, "kitpack verify: cannot make a scratch directory\n");
+        return 1;
+    }
+    const fs::path scratch = scratch_template;
+    host_reset_for_tests();
+    std::string error;
+    bool mounted = true;
+    for (const std::string& dir : dirs) mounted = mounted && host_add_medium('A', dir, error);
+    mounted = mounted && host_add_medium('C', scratch.string(), error);
+    int status = 1;
+    if (!mounted) {
+        std::fprintf(stderr, "kitpack verify: %s\n", error.c_str());
+    } else {
+        Verifier verifier(dirs, scratch);
+        verifier.run();
+        status = verifier.report();
+    }
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+    return status;
+}
