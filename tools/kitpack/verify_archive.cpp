@@ -41,7 +41,7 @@ std::string last_words(const fs::path& output) {
 
 }  // namespace
 
-ArchiveTrial try_archive(const std::string& name, const fs::path& scratch_root) {
+ArchiveTrial try_archive(const std::string& name, const std::string& program, const fs::path& scratch_root) {
     ArchiveTrial trial;
     std::error_code ec;
     fs::remove_all(scratch_root / "TRIAL", ec);
@@ -55,6 +55,9 @@ ArchiveTrial try_archive(const std::string& name, const fs::path& scratch_root) 
     dos_chdir("\\");
     trial.unpacked = result == 0;
     trial.kilobytes = kilobytes_below(scratch_root / "TRIAL");
+    std::string in_trial = std::string("C:") + trial_directory + "\\" + program;
+    unsigned attrib = 0;
+    trial.holds_its_program = dos_getfileattr(in_trial.c_str(), &attrib) == 0;
     if (!trial.unpacked) {
         trial.problem = last_words(scratch_root / "TRIAL.OUT");
         if (trial.problem.empty()) trial.problem = "it does not run (exit status " + std::to_string(result) + ")";

@@ -20,6 +20,7 @@
 // Exit status 0 when nothing is wrong ("ok"), 1 with problems, 2 for usage.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -134,8 +135,13 @@ const ArchiveTrial& Verifier::trial(int disk, const std::string& name) {
     auto found = trials_.find(key);
     if (found != trials_.end()) return found->second;
     use_disk(disk);
-    ArchiveTrial t = try_archive(name, scratch_);
+    // The installer runs an archive as the name before its first dot (at
+    // most 8 characters) with ".exe", and deletes that file afterwards.
+    std::string program = name.substr(0, std::min(name.find('.'), std::size_t{8})) + ".exe";
+    ArchiveTrial t = try_archive(name, program, scratch_);
     if (!t.unpacked) add(disk, name, "the archive does not unpack: " + t.problem);
+    if (t.holds_its_program)
+        add(disk, name, "the archive holds " + program + ", the name the installer runs it as and deletes afterwards");
     return trials_.emplace(key, t).first->second;
 }
 
