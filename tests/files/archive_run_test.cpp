@@ -1,12 +1,11 @@
 // run_archive: the archive copied into the package directory, run there
 // with its answer file, and nothing of it left behind; an archive that
 // cannot be copied or does not unpack ends the run with its message.
-#include <algorithm>
-#include <map>
 #include <vector>
 
 #include "files/file_transfer.h"
 #include "files_fixture.h"
+#include "support/zip_builder.h"
 
 namespace files_test {
 namespace {
@@ -87,88 +86,62 @@ TEST_F(ArchiveRun, PackageDirectoryThatCannotBeEnteredEndsWithMessage7) {
     EXPECT_NE(log_text().find("kovra_fn.dat\nError! Type=   7"), std::string::npos) << log_text();
 }
 
-}  // namespace
-}  // namespace files_test
-
-namespace files_test {
-namespace {
-
-// Archives made by kitpack and unpacked by the built-in extractor.
-class ArchiveUnpack : public ArchiveRun {
+// Archives unpacked by the built-in extractor (the answers themselves are
+// tried in archive_unpack_test.cpp).
+class KitArchive : public ArchiveRun {
 protected:
     fs::path package() { return c_dir / "KOVRA" / "DBF"; }
-    // A kit archive on the diskette holding the files under payload.
-    void make_archive(const std::string& name, const std::map<std::string, std::string>& files) {
-        TempDir payload;
-        std::vector<std::string> args = {"archive", (a_dir / "DISK1" / name).string()};
-        for (const auto& [path, content] : files) {
-            write_file(payload / path, content);
-            std::string top = path.substr(0, path.find('/'));
-            if (std::find(args.begin(), args.end(), (payload / top).string()) == args.end())
-                args.push_back((payload / top).string());
-        }
-        kit_test::RunResult r = kit_test::run_program(KIT_KITPACK_BINARY, args, "/", work.path);
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // A kit archive on the diskette holding files.
+    void put_archive(const std::string& name, const std::vector<kit_test::ZipEntry>& files) {
+        write_file(a_dir / "DISK1" / name, kit_test::make_zip(files));
     }
-    TempDir work;
 };
 
-// The answer reaches every question: N keeps the package's own file, Y
-// replaces it; nothing of the archive's run is left in the directory.
-TEST_F(ArchiveUnpack, UnpacksIntoThePackageDirectoryWithTheAnswerGiven) {
-    make_archive("KOVRA_FN.DAT", {{"KOVRA.EXE", "new program"},
-                                  {"DATA/PATHS.DBF", "new paths"},
-                                  {"README.TXT", "new readme"}});
-    fs::copy_file(a_dir / "DISK1" / "KOVRA_FN.DAT", a_dir / "DISK1" / "ABCDEFGH.LET");
-    write_file(package() / "README.TXT", "the package's own");
-
-    run_archive("kovra_fn.dat", 'N', places);
-    EXPECT_EQ(read_file(package() / "README.TXT"), "the package's own");
+// A name longer than 8 before its dot runs as its first 8 and ".exe"; the
+// log holds the copy's result twice, then the archive's, and the package
+// directory stays current.
+TEST_F(KitArchive, LongNameRunsAsItsFirstEightCharactersAndLeavesNothing) {
+    put_archive("ABCDEFGH.LET", {{"KOVRA.EXE", "new program"}, {"DATA/PATHS.DBF", "new paths"}});
+    run_archive("abcdefghij.let", 'N', places);
     EXPECT_EQ(read_file(package() / "KOVRA.EXE"), "new program");
     EXPECT_EQ(read_file(package() / "DATA" / "PATHS.DBF"), "new paths");
-    EXPECT_EQ(names_in(package()), (std::set<std::string>{"DATA", "KOVRA.EXE", "README.TXT"}));
+    EXPECT_EQ(names_in(package()), (std::set<std::string>{"DATA", "KOVRA.EXE"}));
     std::vector<std::string> lines = copy_return_lines();
     ASSERT_EQ(lines.size(), 3u) << log_text();
     EXPECT_EQ(lines[0], lines[1]);
     for (const std::string& line : lines) EXPECT_EQ(line.substr(0, 16), "copy return = 0(");
     char cwd[80];
     EXPECT_STREQ(dos_getcwd(cwd, sizeof cwd), "C:\\KOVRA\\DBF");
-
-    // A name longer than 8 before its dot runs as its first 8 and ".exe".
-    run_archive("abcdefghij.let", 'Y', places);
-    EXPECT_EQ(read_file(package() / "README.TXT"), "new readme");
-    EXPECT_EQ(names_in(package()), (std::set<std::string>{"DATA", "KOVRA.EXE", "README.TXT"}));
-    EXPECT_EQ(copy_return_lines().size(), 6u) << log_text();
 }
 
 // A program of the archive's name left in the package directory is not
 // what runs.
-TEST_F(ArchiveUnpack, ProgramLeftBehindIsNotRunInsteadOfTheArchive) {
-    make_archive("KOVRA_FN.DAT", {{"KOVRA.EXE", "new program"}});
-    make_archive("STALE.DAT", {{"STALE.TXT", "must not appear"}});
-    fs::rename(a_dir / "DISK1" / "STALE.DAT", package() / "KOVRA_FN.EXE");
+TEST_F(KitArchive, ProgramLeftBehindIsNotRunInsteadOfTheArchive) {
+    put_archive("KOVRA_FN.DAT", {{"KOVRA.EXE", "new program"}});
+    write_file(package() / "KOVRA_FN.EXE", kit_test::make_zip({{"STALE.TXT", "must not appear"}}));
     run_archive("kovra_fn.dat", 'N', places);
     EXPECT_EQ(names_in(package()), std::set<std::string>{"KOVRA.EXE"});
 }
 
 // An archive whose name is already a program name (data.exe holds "dat")
 // runs under that name and is removed after.
-TEST_F(ArchiveUnpack, ArchiveNamedAsAProgramRunsUnderItsName) {
-    make_archive("DATA.EXE", {{"KOVRA.OVL", "overlay"}});
+TEST_F(KitArchive, ArchiveNamedAsAProgramRunsUnderItsName) {
+    put_archive("DATA.EXE", {{"KOVRA.OVL", "overlay"}});
     run_archive("data.exe", 'N', places);
     EXPECT_EQ(names_in(package()), std::set<std::string>{"KOVRA.OVL"});
 }
 
 // The disk fills while the archive unpacks: message 7, and the package
 // directory holds what it held before, without a half file.
-TEST_F(ArchiveUnpack, FullDiskWhileUnpackingEndsWithMessage7AndNoHalfFile) {
-    make_archive("KOVRA_FN.DAT", {{"BIG.DBF", std::string(300000, 'b')}, {"SMALL.TXT", "small"}});
+TEST_F(KitArchive, FullDiskWhileUnpackingEndsWithMessage7AndNoHalfFile) {
+    put_archive("KOVRA_FN.DAT", {{"BIG.DBF", std::string(300000, 'b')}, {"SMALL.TXT", "small"}});
     write_file(package() / "README.TXT", "the package's own");
     const auto archive_size = fs::file_size(a_dir / "DISK1" / "KOVRA_FN.DAT");
     EXPECT_EXIT(
         {
             answer_report();
-            set_fault("KIT_TEST_DISK_FULL", "C:" + std::to_string(archive_size + 1000 + 900));
+            // Room for the answer file and the archive's copy, not for its files.
+            set_fault("KIT_TEST_DISK_FULL", "C:" + std::to_string(archive_size + 900 + 1000));
             run_archive("kovra_fn.dat", 'N', places);
             std::exit(99);
         },
