@@ -7,3 +7,4 @@ int kitpack_versions(int argc, char** argv);     // kitpack versions DIR
 int kitpack_archive(int argc, char** argv);      // kitpack archive ARCHIVE INPUT... [--stub FILE]
 int kitpack_table(int argc, char** argv);         // kitpack table TEXT FILE
 int kitpack_verify(int argc, char** argv);        // kitpack verify DIST-DIR...
+int kitpack_image(int argc, char** argv);         // kitpack image DIR OUT.img [--size KB]

@@ -9,7 +9,8 @@ static int usage() {
                  "usage: kitpack pack TEXT FILE | unpack FILE TEXT | check FILE\n"
                  "       kitpack dbf FILE | table TEXT FILE | versions DIR\n"
                  "       kitpack archive ARCHIVE INPUT... [--stub FILE]\n"
-                 "       kitpack verify DIST-DIR...\n");
+                 "       kitpack verify DIST-DIR...\n"
+                 "       kitpack image DIR OUT.img [--size 1440|720|1200|360]\n");
     return 2;
 }
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     if (!std::strcmp(cmd, "dbf")) return kitpack_dbf(argc - 1, argv + 1);
     if (!std::strcmp(cmd, "verify")) return kitpack_verify(argc - 1, argv + 1);
     if (!std::strcmp(cmd, "table")) return kitpack_table(argc - 1, argv + 1);
+    if (!std::strcmp(cmd, "image")) return kitpack_image(argc - 1, argv + 1);
     if (!std::strcmp(cmd, "versions")) return kitpack_versions(argc - 1, argv + 1);
     if (!std::strcmp(cmd, "archive")) return kitpack_archive(argc - 1, argv + 1);
     if (!std::strcmp(cmd, "pack") || !std::strcmp(cmd, "unpack") || !std::strcmp(cmd, "check"))

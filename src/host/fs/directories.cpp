@@ -55,7 +55,7 @@ int dos_mkdir(const char* path) {
     if (int e = fs_resolve(path ? path : "", true, p)) return fs_fail(e);
     // DOS answers "access denied" for a name that exists already.
     if (p.exists || p.components.empty()) return fs_fail(DOS_EACCES);
-    if (fs_drives[p.drive].readonly) return fs_fail(DOS_EACCES);
+    if (fs_medium_write_protected(p.drive)) return fs_fail(DOS_EACCES);
     if (fs_fault_before(WriteOp::mkdir, p.drive, fs_dos_text(p))) return fs_fail(dos_errno_for(errno));
     if (mkdirat(p.dir.get(), p.host_name.c_str(), 0777) != 0)
         return fs_fail(errno == EEXIST ? DOS_EACCES : dos_errno_for(errno));
@@ -69,7 +69,7 @@ int dos_rmdir(const char* path) {
     if (!S_ISDIR(p.st.st_mode)) return fs_fail(DOS_ENOPATH);
     if (p.components.empty()) return fs_fail(DOS_EACCES);
     if (join_components(p.components) == fs_drives[p.drive].cwd) return fs_fail(DOS_ECURDIR);
-    if (fs_drives[p.drive].readonly) return fs_fail(DOS_EACCES);
+    if (fs_medium_write_protected(p.drive)) return fs_fail(DOS_EACCES);
     if (fs_fault_before(WriteOp::remove, p.drive, fs_dos_text(p))) return fs_fail(dos_errno_for(errno));
     if (unlinkat(p.dir.get(), p.host_name.c_str(), AT_REMOVEDIR) != 0) return fs_fail(dos_errno_for(errno));
     fs_dir_note(p.dir.get(), p.host_name, false);
@@ -81,7 +81,7 @@ int dos_unlink(const char* path) {
     ResolvedPath p;
     if (int e = fs_resolve(path ? path : "", false, p)) return fs_fail(e);
     if (S_ISDIR(p.st.st_mode)) return fs_fail(DOS_EACCES);
-    if (fs_drives[p.drive].readonly || fs_readonly_attr(p.st)) return fs_fail(DOS_EACCES);
+    if (fs_medium_write_protected(p.drive) || fs_readonly_attr(p.st)) return fs_fail(DOS_EACCES);
     if (fs_fault_before(WriteOp::remove, p.drive, fs_dos_text(p))) return fs_fail(dos_errno_for(errno));
     // unlinkat removes a directory entry and never follows it: whatever
     // the name holds by now, nothing outside the drive is touched.
@@ -110,7 +110,7 @@ int dos_rename(const char* from, const char* to) {
     if (int e = fs_resolve(to ? to : "", true, dst)) return fs_fail(e);
     if (src.drive != dst.drive) return fs_fail(DOS_ENOTSAM);
     if (src.components.empty() || dst.components.empty()) return fs_fail(DOS_EACCES);
-    if (fs_drives[src.drive].readonly || fs_readonly_attr(src.st)) return fs_fail(DOS_EACCES);
+    if (fs_medium_write_protected(src.drive) || fs_readonly_attr(src.st)) return fs_fail(DOS_EACCES);
     if (dst.exists) {
         if (dst.host_path == src.host_path) return 0;  // the same entry named in another case
         return fs_fail(DOS_EACCES);                     // DOS never replaces by renaming

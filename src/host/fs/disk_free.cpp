@@ -24,6 +24,12 @@ DosDiskFree dos_disk_free_from_bytes(std::uint64_t free_bytes, std::uint64_t tot
 int dos_getdiskfree(unsigned drive, DosDiskFree* info) {
     int d = drive == 0 ? fs_current_drive : static_cast<int>(drive) - 1;
     if (d < 0 || d >= drive_count || !fs_drive_ready(d)) return fs_fail(DOS_EINVDRV);
+    // A diskette image reports its own volume, as DOS reads it.
+    DosDiskFree image{};
+    if (fs_image_space(fs_drives[d].media[fs_drives[d].medium], image)) {
+        if (info) *info = image;
+        return 0;
+    }
     struct statvfs vfs {};
     if (statvfs(fs_drive_root(d).c_str(), &vfs) != 0) return fs_fail(dos_errno_for(errno));
     std::uint64_t free_bytes = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;

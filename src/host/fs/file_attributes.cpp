@@ -83,6 +83,22 @@ void dos_pack_time(std::time_t t, std::uint16_t& date, std::uint16_t& time) {
     time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
 }
 
+int fs_store_attributes(int dir_fd, const std::string& host_name, mode_t mode, unsigned attrib) {
+    mode = (attrib & FA_RDONLY) ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+    unsigned bits = attrib & xattr_bits;
+    if (bits) {
+        char v[8];
+        std::snprintf(v, sizeof v, "0x%x", bits);
+        if (entry_setxattr(dir_fd, host_name, v, std::char_traits<char>::length(v)) != 0)
+            return errno == ENOTSUP ? ENOTSUP : EACCES;
+    } else if (entry_removexattr(dir_fd, host_name) != 0 && errno != ENODATA && errno != ENOTSUP) {
+        return EACCES;
+    }
+    // Never through a link: fchmodat refuses one instead of following it.
+    if (fchmodat(dir_fd, host_name.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    return 0;
+}
+
 int dos_getfileattr(const char* path, unsigned* attrib) {
     ResolvedPath p;
     if (int e = fs_resolve(path ? path : "", false, p)) return fs_fail(e);
@@ -94,21 +110,9 @@ int dos_getfileattr(const char* path, unsigned* attrib) {
 int dos_setfileattr(const char* path, unsigned attrib) {
     ResolvedPath p;
     if (int e = fs_resolve(path ? path : "", false, p)) return fs_fail(e);
-    if (p.components.empty() || fs_drives[p.drive].readonly) return fs_fail(DOS_EACCES);
+    if (p.components.empty() || fs_medium_write_protected(p.drive)) return fs_fail(DOS_EACCES);
     if (fs_fault_before(WriteOp::attributes, p.drive, fs_dos_text(p))) return fs_fail(dos_errno_for(errno));
-    mode_t mode = p.st.st_mode & 07777;
-    mode = (attrib & FA_RDONLY) ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
-    unsigned bits = attrib & xattr_bits;
-    int dir = p.dir.get();
-    if (bits) {
-        char v[8];
-        std::snprintf(v, sizeof v, "0x%x", bits);
-        if (entry_setxattr(dir, p.host_name, v, std::char_traits<char>::length(v)) != 0)
-            return fs_fail(DOS_EACCES);
-    } else if (entry_removexattr(dir, p.host_name) != 0 && errno != ENODATA && errno != ENOTSUP) {
-        return fs_fail(DOS_EACCES);
-    }
-    // Never through a link: fchmodat refuses one instead of following it.
-    if (fchmodat(dir, p.host_name.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0) return fs_fail(dos_errno_for(errno));
+    if (int e = fs_store_attributes(p.dir.get(), p.host_name, p.st.st_mode & 07777, attrib))
+        return fs_fail(e == EACCES || e == EPERM || e == ENOTSUP ? DOS_EACCES : dos_errno_for(e));
     return 0;
 }

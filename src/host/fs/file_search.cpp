@@ -71,6 +71,16 @@ void fill_result(DosFind* f, const FoundEntry& e) {
     f->size = e.size;
 }
 
+// Keeps a search begun by find first for find next; returns 0.
+int keep_search(DosFind* found, Search s) {
+    evict_least_recent(searches, max_searches, [](const DosFind*, Search&) {});
+    s.id = ++last_id;
+    s.last_use = ++use_clock;
+    found->handle_ = s.id;
+    searches[found] = std::move(s);
+    return 0;
+}
+
 }  // namespace
 
 void fs_searches_reset() {
@@ -91,6 +101,26 @@ int dos_findfirst(const char* pattern, DosFind* found, unsigned attrib) {
     Search s;
     s.drive = p.drive;
     s.generation = fs_drives[p.drive].generation;
+    // The volume label is an entry of the root, found only when the mask
+    // asks for it; a mask of the label bit alone finds nothing else.
+    if ((attrib & FA_LABEL) && p.components.empty()) {
+        const std::string& label = fs_drives[p.drive].media[fs_drives[p.drive].medium].label;
+        std::string label_name = label.size() > 8 ? label.substr(0, 8) + "." + label.substr(8) : label;
+        if (!label.empty() && dos_wildcard_match(name, label_name)) {
+            FoundEntry e;
+            e.name = label_name;
+            e.attrib = FA_LABEL;
+            dos_pack_time(0, e.date, e.time);
+            s.entries.push_back(e);
+        }
+    }
+    const std::size_t labels = s.entries.size();   // the label stays first
+    if (attrib == FA_LABEL) {
+        if (s.entries.empty()) return fs_fail(DOS_ENOFILE);
+        fill_result(found, s.entries[0]);
+        s.next = 1;
+        return keep_search(found, std::move(s));
+    }
     SharedFd dir(fs_open_entry(p, O_PATH | O_DIRECTORY));
     const DirIndex* index = dir ? fs_dir_index(dir.get()) : nullptr;
     if (!index) return fs_fail(dos_errno_for(errno) == DOS_ENOFILE ? DOS_ENOPATH : dos_errno_for(errno));
@@ -110,7 +140,7 @@ int dos_findfirst(const char* pattern, DosFind* found, unsigned attrib) {
         FoundEntry e = describe(entry->dos_name, dir.get(), entry->host_name, st);
         if (wanted(e.attrib, attrib)) s.entries.push_back(std::move(e));
     }
-    std::sort(s.entries.begin(), s.entries.end(),
+    std::sort(s.entries.begin() + static_cast<long>(labels), s.entries.end(),
               [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
     // A subdirectory lists "." and ".." first, as DOS does.
     if (!p.components.empty() && (attrib & FA_DIREC)) {
@@ -126,12 +156,7 @@ int dos_findfirst(const char* pattern, DosFind* found, unsigned attrib) {
     if (s.entries.empty()) return fs_fail(DOS_ENOFILE);
     fill_result(found, s.entries[0]);
     s.next = 1;
-    evict_least_recent(searches, max_searches, [](const DosFind*, Search&) {});
-    s.id = ++last_id;
-    s.last_use = ++use_clock;
-    found->handle_ = s.id;
-    searches[found] = std::move(s);
-    return 0;
+    return keep_search(found, std::move(s));
 }
 
 int dos_findnext(DosFind* found) {

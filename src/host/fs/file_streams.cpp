@@ -246,7 +246,7 @@ std::FILE* track(DosStream* s, const char* mode) {
 // What every writer checks first: a file it may change.
 int check_writable(const ResolvedPath& p) {
     if (p.components.empty() || (p.exists && S_ISDIR(p.st.st_mode))) return DOS_EACCES;
-    if (fs_drives[p.drive].readonly || (p.exists && fs_readonly_attr(p.st))) return DOS_EACCES;
+    if (fs_medium_write_protected(p.drive) || (p.exists && fs_readonly_attr(p.st))) return DOS_EACCES;
     return 0;
 }
 

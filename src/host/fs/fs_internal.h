@@ -53,9 +53,15 @@ void evict_least_recent(Map& map, std::size_t limit, Gone gone) {
 // ---- drives ----
 inline constexpr int drive_count = 26;
 
+struct DiskImage;       // a diskette image behind a medium (image_media.cpp)
+
 struct Medium {
     std::string root;   // canonical host directory; "" = no medium
     SharedFd root_fd;   // that directory, opened when the medium was added
+    // A diskette image: unpacked into root when first inserted, and
+    // write-protected. Null for a host directory.
+    std::shared_ptr<DiskImage> image;
+    std::string label;  // the volume label, CP866; "" = none
 };
 
 struct DriveState {
@@ -73,6 +79,10 @@ extern DriveState fs_drives[drive_count];
 extern int fs_current_drive;
 
 bool fs_drive_ready(int d);
+// Writes, creations, deletions and renames on the drive's medium fail with
+// access denied (5), as on a write-protected diskette: --readonly, or a
+// medium that is a diskette image.
+bool fs_medium_write_protected(int d);
 // Host directory of the drive's current medium ("" when none), and its
 // descriptor (-1 when none).
 const std::string& fs_drive_root(int d);
@@ -153,6 +163,33 @@ inline bool fs_readonly_attr(const struct stat& st) { return (st.st_mode & S_IWU
 // NUL and more, as Samba stores it); anything else counts as no attribute.
 unsigned parse_dosattrib(const char* value, std::size_t size);
 void dos_pack_time(std::time_t t, std::uint16_t& date, std::uint16_t& time);
+
+// Stores the attributes of an entry (of mode mode) as the host layer keeps
+// them: read-only as the owner's write permission, hidden, system and
+// archive in user.DOSATTRIB. 0 or an errno value; ENOTSUP (no extended
+// attributes on the file system) only when such a bit was asked for.
+int fs_store_attributes(int dir_fd, const std::string& host_name, mode_t mode, unsigned attrib);
+
+// ---- diskette images (image_media.cpp, media_guardian.cpp) ----
+// A medium for a regular file: checks that it is a FAT12 or FAT16 image
+// and keeps it open; nothing is unpacked yet. false with a one-line
+// message naming the file and what is wrong.
+bool fs_image_medium(const std::string& file, Medium& medium, std::string& error);
+// Makes a medium ready when it is put in its drive: an image not yet
+// unpacked is unpacked now, once. false with a one-line message when the
+// image cannot be read; the medium then stays without a root.
+bool fs_insert_medium(Medium& medium, std::string& error);
+// The free and total bytes of an image medium, as its volume reports them;
+// false for a directory medium.
+bool fs_image_space(const Medium& medium, DosDiskFree& info);
+// The private directory (mode 0700, under $TMPDIR or /tmp) that images are
+// unpacked into; made, with its guardian process, at the first call.
+bool fs_media_dir(std::string& dir, std::string& error);
+// Removes that directory now, when the drives are reset; the next image
+// gets a new one.
+void fs_media_release();
+// Removes a directory tree without following links.
+void fs_remove_tree(const std::string& path);
 
 // ---- errors ----
 int dos_errno_for(int host_errno);
