@@ -16,21 +16,42 @@
 namespace kit_test {
 
 // Runs argv[0] (found on PATH) with the rest as arguments and extra
-// "NAME=VALUE" settings; its exit status, or -1.
-inline int run_tool(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
+// "NAME=VALUE" settings; its exit status, or -1. Its standard output goes
+// to out when given, otherwise nowhere.
+inline int run_tool(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+                    std::string* out = nullptr) {
+    char name[] = "/tmp/kit-tool-out-XXXXXX";
+    int out_fd = mkstemp(name);
+    if (out_fd < 0) return -1;
+    unlink(name);
     pid_t pid = fork();
     if (pid == 0) {
         for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        std::freopen("/dev/null", "w", stdout);
+        dup2(out_fd, 1);
         execvp(args[0], args.data());
         _exit(127);
     }
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    bool ran = pid > 0 && waitpid(pid, &status, 0) == pid;
+    if (out) {
+        out->clear();
+        char buf[4096];
+        for (ssize_t n, at = 0; (n = pread(out_fd, buf, sizeof buf, at)) > 0; at += n) out->append(buf, n);
+    }
+    close(out_fd);
+    return ran && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The settings under which the tests' own mtools read short names as
+// CP866 and speak UTF-8, whatever the user's configuration.
+inline std::vector<std::string> mtools_test_env(const fs::path& scratch) {
+    fs::create_directories(scratch);
+    write_file(scratch / "mtoolsrc", "default_codepage=866\n");
+    return {"MTOOLSRC=" + (scratch / "mtoolsrc").string(), "HOME=/nonexistent", "LC_ALL=C.UTF-8",
+            "MTOOLS_DATE_STRING=yyyy-mm-dd", "MTOOLS_TWENTY_FOUR_HOUR_CLOCK=1"};
 }
 
 // An image file made with mformat and filled with mcopy, mmd, mattrib.
@@ -39,9 +60,7 @@ public:
     // size_kb: 360, 720, 1200 or 1440; label "" for none.
     MtoolsImage(const fs::path& file, const fs::path& scratch, unsigned size_kb, const std::string& label = "")
         : file_(file), scratch_(scratch) {
-        fs::create_directories(scratch_);
-        write_file(scratch_ / "mtoolsrc", "default_codepage=866\n");
-        env_ = {"MTOOLSRC=" + (scratch_ / "mtoolsrc").string(), "HOME=/nonexistent", "LC_ALL=C.UTF-8"};
+        env_ = mtools_test_env(scratch_);
         std::vector<std::string> args = {"mformat", "-C", "-i", file_.string(), "-f", std::to_string(size_kb)};
         if (!label.empty()) args.insert(args.end(), {"-v", label});
         args.push_back("::");
