@@ -33,6 +33,7 @@
 #include "host/cp866.h"
 #include "host/fs/archive_names.h"
 #include "kitpack/commands.h"
+#include "kitpack/replace_file.h"
 
 namespace fs = std::filesystem;
 
@@ -314,27 +315,6 @@ bool write_archive(int fd, const char* stub, const std::vector<Item>& items) {
     return ok;
 }
 
-// Writes path through a temporary file beside it, renamed over it only
-// when write succeeded: path holds the old content or the new, never a
-// torn one.
-template <class Write>
-bool replace_file_atomically(const std::string& path, Write write) {
-    std::string temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        std::fprintf(stderr, "kitpack archive: %s: %s\n", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    mode_t mask = umask(0);
-    umask(mask);
-    bool ok = write(fd) && fchmod(fd, 0666 & ~mask) == 0 && fsync(fd) == 0;
-    if (close(fd) != 0) ok = false;
-    if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
-    if (ok) std::fprintf(stderr, "kitpack archive: %s: %s\n", path.c_str(), std::strerror(errno));
-    unlink(temp.c_str());
-    return false;
-}
-
 }  // namespace
 
 int kitpack_archive(int argc, char** argv) {
@@ -371,7 +351,7 @@ int kitpack_archive(int argc, char** argv) {
         std::fprintf(stderr, "kitpack archive: more than %zu entries\n", most_entries);
         return 1;
     }
-    if (!replace_file_atomically(archive_path, [&](int fd) { return write_archive(fd, stub, items); }))
+    if (!replace_file_atomically("kitpack archive", archive_path, [&](int fd) { return write_archive(fd, stub, items); }))
         return 1;
     std::uint64_t bytes = 0;
     std::size_t files = 0;

@@ -9,7 +9,7 @@ static int usage() {
                  "usage: kitpack pack TEXT FILE | unpack FILE TEXT | check FILE\n"
                  "       kitpack dbf FILE | table TEXT FILE | versions DIR\n"
                  "       kitpack archive ARCHIVE INPUT... [--stub FILE]\n"
-                 "       kitpack verify DIST-DIR...\n"
+                 "       kitpack verify DISK... (directories or images)\n"
                  "       kitpack image DIR OUT.img [--size 1440|720|1200|360]\n");
     return 2;
 }

@@ -1,6 +1,7 @@
 // The drive table: letters, their media, current drive and medium changes.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -20,15 +21,20 @@ namespace {
 // Images that could not be unpacked after the start: told on standard
 // error once the program has ended and the terminal is back.
 std::vector<std::string> media_failures;
+pid_t media_failures_owner = 0;
 
 void tell_media_failures() {
+    if (getpid() != media_failures_owner) return;   // a forked child ending
     for (const auto& text : media_failures) std::fprintf(stderr, "start: %s\n", text.c_str());
 }
 
 void report_media_failure(const std::string& text) {
     for (const auto& known : media_failures)
         if (known == text) return;
-    if (media_failures.empty()) std::atexit(tell_media_failures);
+    if (media_failures.empty()) {
+        media_failures_owner = getpid();
+        std::atexit(tell_media_failures);
+    }
     media_failures.push_back(text);
 }
 }  // namespace
