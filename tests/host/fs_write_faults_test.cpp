@@ -1,8 +1,11 @@
 // Writes that are all or nothing, proved with the test-only fault hooks: a
 // full disk, a failure at every write-like operation in turn, and the
-// process killed at every one of them.
+// process killed at every one of them; with unnamed temporary files and
+// with the named ones of file systems that lack them.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <set>
@@ -14,12 +17,13 @@ namespace {
 
 namespace fs = kit_test::fs;
 
-struct WriteFaultTest : FsTest {
+struct WriteFaultTest : FsTest, ::testing::WithParamInterface<bool> {
     std::string old_ledger = "old ledger, every byte of it";
     std::string new_ledger = std::string(70000, 'n');  // several writes long
 
     void SetUp() override {
         FsTest::SetUp();
+        fs_allow_unnamed_temporaries(GetParam());
         map('A', "a");
         map('C', "c");
         put("a/KIT/LEDGER.DBF", new_ledger);
@@ -31,6 +35,7 @@ struct WriteFaultTest : FsTest {
                                  "KIT_TEST_WRITE_OP_LOG"})
             unsetenv(name);
         fs_faults_reset();
+        fs_allow_unnamed_temporaries(true);
         FsTest::TearDown();
     }
     static void set_fault(const char* name, const std::string& value) {
@@ -58,7 +63,7 @@ struct WriteFaultTest : FsTest {
 
 }  // namespace
 
-TEST_F(WriteFaultTest, AFullDiskLeavesTheOldFileAndNothingElse) {
+TEST_P(WriteFaultTest, AFullDiskLeavesTheOldFileAndNothingElse) {
     set_fault("KIT_TEST_DISK_FULL", "C:4096");
     ASSERT_EQ(0, dos_mkdir("C:\\NEW"));
     int result = dos_system("copy A:\\KIT\\LEDGER.DBF C:\\DST >NUL");
@@ -75,7 +80,7 @@ TEST_F(WriteFaultTest, AFullDiskLeavesTheOldFileAndNothingElse) {
     EXPECT_EQ(new_ledger, get("d/LEDGER.DBF"));
 }
 
-TEST_F(WriteFaultTest, CopyFailsCleanlyAtEveryWriteLikeOperation) {
+TEST_P(WriteFaultTest, CopyFailsCleanlyAtEveryWriteLikeOperation) {
     int failures = 0;
     for (int n = 1; n < 200; ++n) {
         restore_destination();
@@ -94,7 +99,7 @@ TEST_F(WriteFaultTest, CopyFailsCleanlyAtEveryWriteLikeOperation) {
     EXPECT_EQ(new_ledger, get("c/DST/LEDGER.DBF"));
 }
 
-TEST_F(WriteFaultTest, CopyKilledAtEveryWriteLikeOperationLeavesWholeFiles) {
+TEST_P(WriteFaultTest, CopyKilledAtEveryWriteLikeOperationLeavesWholeFiles) {
     int kills = 0;
     for (int n = 1; n < 200; ++n) {
         restore_destination();
@@ -126,7 +131,7 @@ TEST_F(WriteFaultTest, CopyKilledAtEveryWriteLikeOperationLeavesWholeFiles) {
     EXPECT_GE(kills, 10);
 }
 
-TEST_F(WriteFaultTest, WholeFileWritesCommitAtCloseOrNotAtAll) {
+TEST_P(WriteFaultTest, WholeFileWritesCommitAtCloseOrNotAtAll) {
     // Replaced: the old content stands until the close.
     std::FILE* f = dos_fopen_atomic("C:\\DST\\LEDGER.DBF", "wb", true);
     ASSERT_NE(nullptr, f);
@@ -175,7 +180,7 @@ TEST_F(WriteFaultTest, WholeFileWritesCommitAtCloseOrNotAtAll) {
     EXPECT_EQ(nullptr, dos_fopen_atomic("C:\\DST", "wb", true));
 }
 
-TEST_F(WriteFaultTest, TheOperationLogCountsWhatTheHooksCount) {
+TEST_P(WriteFaultTest, TheOperationLogCountsWhatTheHooksCount) {
     std::string log = (tmp / "ops.log").string();
     set_fault("KIT_TEST_WRITE_OP_LOG", log);
     ASSERT_EQ(0, dos_mkdir("C:\\LOGGED"));
@@ -187,3 +192,29 @@ TEST_F(WriteFaultTest, TheOperationLogCountsWhatTheHooksCount) {
               "5 remove C:\\DST\\LEDGER.DBF\n",
               kit_test::read_file(log));
 }
+
+TEST_P(WriteFaultTest, OutputThatCannotBeWrittenIsReported) {
+    // The console on a full device.
+    std::fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    dup2(full, STDOUT_FILENO);
+    int printed = dos_printf("lost\n");
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    close(full);
+    EXPECT_LT(printed, 0);
+
+    // The log on a full disk, and a command's redirected output.
+    set_fault("KIT_TEST_DISK_FULL", "C:8");
+    ASSERT_EQ(0, dos_reopen_stdout("C:\\LOG.TXT", "wt+"));
+    EXPECT_LT(dos_printf("a line longer than what is left\n"), 0);
+    dos_close_stdout();
+    host_stdout_reset();
+    EXPECT_NE(0, dos_system("copy A:\\KIT\\NOTES.TXT A:\\COPY.TXT >C:\\OUT.TXT"));
+    EXPECT_EQ(DOS_EDISKFULL, dos_errno);
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, WriteFaultTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Unnamed" : "Named"; });

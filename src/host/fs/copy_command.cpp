@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "host/fs/directory_index.h"
 #include "host/fs/fs_internal.h"
 
 namespace {
@@ -28,10 +29,13 @@ struct CommandDir {
     bool resolved = false;
     ResolvedPath dir;
     SharedFd fd;
+    DirId id;
     bool open(std::string_view dos_path, bool for_create) {
         resolved = fs_resolve(dos_path, for_create, dir) == 0 && dir.exists && S_ISDIR(dir.st.st_mode);
         if (resolved) fd = SharedFd(fs_open_entry(dir, O_PATH | O_DIRECTORY));
-        resolved = resolved && fd;
+        struct stat st {};
+        resolved = resolved && fd && fstat(fd.get(), &st) == 0;
+        id = {st.st_dev, st.st_ino, resolved};
         return resolved;
     }
 };
@@ -41,7 +45,7 @@ struct CommandDir {
 int resolve_in(const CommandDir& d, const std::string& name, const std::string& full_text, bool for_create,
                ResolvedPath& out) {
     if (!d.resolved || !fs_plain_name(name)) return fs_resolve(full_text, for_create, out);
-    return fs_resolve_name(d.dir, d.fd, name, for_create, out);
+    return fs_resolve_name(d.dir, d.fd, d.id, name, for_create, out);
 }
 
 // Copies one file with its date, all or nothing; on failure prints why and
@@ -148,6 +152,7 @@ int copy_command(const std::vector<std::string>& args, std::FILE* out) {
         std::string from = join(prefix, name);
         if (several) std::fprintf(out, "%s\n", dos_upper(from).c_str());
         std::string to = dst_is_dir ? join(dst, name) : dst;
+        DirReportsScope one_operation;
         ResolvedPath s, d;
         int src_error = resolve_in(source, name, from, false, s);
         int dst_error = 0;

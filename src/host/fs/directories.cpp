@@ -59,7 +59,7 @@ int dos_mkdir(const char* path) {
     if (fs_fault_before(WriteOp::mkdir, p.drive, fs_dos_text(p))) return fs_fail(dos_errno_for(errno));
     if (mkdirat(p.dir.get(), p.host_name.c_str(), 0777) != 0)
         return fs_fail(errno == EEXIST ? DOS_EACCES : dos_errno_for(errno));
-    fs_dir_note(p.dir.get(), p.host_name, true);
+    fs_dir_note(p.dir.get(), p.host_name, true, &p.dir_id);
     return 0;
 }
 
@@ -72,7 +72,7 @@ int dos_rmdir(const char* path) {
     if (fs_medium_write_protected(p.drive)) return fs_fail(DOS_EACCES);
     if (fs_fault_before(WriteOp::remove, p.drive, fs_dos_text(p))) return fs_fail(dos_errno_for(errno));
     if (unlinkat(p.dir.get(), p.host_name.c_str(), AT_REMOVEDIR) != 0) return fs_fail(dos_errno_for(errno));
-    fs_dir_note(p.dir.get(), p.host_name, false);
+    fs_dir_note(p.dir.get(), p.host_name, false, &p.dir_id);
     fs_dir_forget(p.st);
     return 0;
 }
@@ -86,16 +86,20 @@ int dos_unlink(const char* path) {
     // unlinkat removes a directory entry and never follows it: whatever
     // the name holds by now, nothing outside the drive is touched.
     if (unlinkat(p.dir.get(), p.host_name.c_str(), 0) != 0) return fs_fail(dos_errno_for(errno));
-    fs_dir_note(p.dir.get(), p.host_name, false);
+    fs_dir_note(p.dir.get(), p.host_name, false, &p.dir_id);
     return 0;
 }
 
-// Renames without ever replacing: an entry that takes the new name
-// meanwhile makes the rename fail instead of being lost.
-static int rename_no_replace(int from_dir, const char* from, int to_dir, const char* to) {
+int fs_rename_no_replace(int from_dir, const char* from, int to_dir, const char* to) {
     if (renameat2(from_dir, from, to_dir, to, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return -1;
-    // A file system without RENAME_NOREPLACE.
+    // A file system without RENAME_NOREPLACE: a hard link never replaces
+    // either; a directory, which cannot be linked, is looked at first.
+    if (linkat(from_dir, from, to_dir, to, 0) == 0) {
+        unlinkat(from_dir, from, 0);
+        return 0;
+    }
+    if (errno == EEXIST) return -1;
     struct stat st {};
     if (fstatat(to_dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
@@ -116,9 +120,9 @@ int dos_rename(const char* from, const char* to) {
         return fs_fail(DOS_EACCES);                     // DOS never replaces by renaming
     }
     if (fs_fault_before(WriteOp::rename, src.drive, fs_dos_text(src))) return fs_fail(dos_errno_for(errno));
-    if (rename_no_replace(src.dir.get(), src.host_name.c_str(), dst.dir.get(), dst.host_name.c_str()) != 0)
+    if (fs_rename_no_replace(src.dir.get(), src.host_name.c_str(), dst.dir.get(), dst.host_name.c_str()) != 0)
         return fs_fail(errno == EEXIST ? DOS_EACCES : dos_errno_for(errno));
-    fs_dir_note(src.dir.get(), src.host_name, false);
-    fs_dir_note(dst.dir.get(), dst.host_name, true);
+    fs_dir_note(src.dir.get(), src.host_name, false, &src.dir_id);
+    fs_dir_note(dst.dir.get(), dst.host_name, true, &dst.dir_id);
     return 0;
 }

@@ -6,20 +6,24 @@
 // directory stood when the call began. The layer's own creates, deletes and
 // renames update the listing of the directory they touch. Changes made by
 // anyone else are seen precisely: inotify reports every name created,
-// deleted or moved in a kept directory (the listing then looks at those
-// names again), and a directory whose change time, modification time (to
-// the nanosecond) or size differs from what the listing last saw, without
-// such a report, is read again. Where inotify cannot be had, that second
-// check alone decides.
+// deleted or moved in a kept directory, and the listing looks at those
+// names again before it is used. On a file system where inotify does not
+// see everything (network and FUSE file systems see only this machine's
+// changes) or cannot be had, a directory whose change time, modification
+// time (to the nanosecond) or size differs from what the listing last saw,
+// without such a report, is read again.
 #include "host/fs/directory_index.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/inotify.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <set>
@@ -212,8 +216,12 @@ struct KeptDir {
     struct timespec ctime {}, mtime {};
     off_t size = 0;
     int watch = -1;                  // inotify watch, -1 when none
+    bool complete = false;           // the watch sees every change: the times need no check
     bool stale = false;              // to be read again at the next use
     std::set<std::string> recheck;   // names inotify reported
+    // Reports still to come of the layer's own changes, by name: such a
+    // report needs no second look (see note_own_report).
+    std::unordered_map<std::string, int> own_reports;
     unsigned long last_use = 0;
 };
 
@@ -221,6 +229,7 @@ std::map<DirKey, KeptDir> kept;
 std::map<int, DirKey> watched;  // inotify watch -> directory
 int notify_fd = -1;
 bool notify_unavailable = false;
+int reports_read_for_operation = 0;  // nesting of DirReportsScope
 unsigned long use_clock = 0;
 
 constexpr std::uint32_t watch_mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
@@ -272,11 +281,16 @@ void read_reports() {
         ssize_t n = read(notify_fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
+        // Room left for a further report: the queue was empty.
+        bool drained = static_cast<std::size_t>(n) + sizeof(struct inotify_event) + NAME_MAX + 1 <= sizeof buf;
         for (ssize_t at = 0; at < n;) {
             const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
             at += static_cast<ssize_t>(sizeof *ev + ev->len);
             if (ev->mask & IN_Q_OVERFLOW) {
-                for (auto& [key, k] : kept) k.stale = true;
+                for (auto& [key, k] : kept) {
+                    k.stale = true;
+                    k.own_reports.clear();
+                }
                 continue;
             }
             auto w = watched.find(ev->wd);
@@ -289,9 +303,29 @@ void read_reports() {
                     k.watch = -1;
                 }
             } else if (ev->len > 0) {
-                k.recheck.insert(ev->name);
+                auto own = k.own_reports.find(ev->name);
+                if (own == k.own_reports.end()) {
+                    k.recheck.insert(ev->name);
+                } else if (--own->second == 0) {
+                    k.own_reports.erase(own);
+                }
             }
         }
+        if (drained) return;
+    }
+}
+
+// File systems whose directories others change out of inotify's sight.
+bool changed_from_elsewhere(int dir_fd) {
+    struct statfs fs {};
+    if (fstatfs(dir_fd, &fs) != 0) return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case NFS_SUPER_MAGIC: case SMB_SUPER_MAGIC: case 0xFF534D42UL /* cifs */: case 0xFE534D42UL /* smb2 */:
+    case 0x65735546UL /* fuse */: case V9FS_MAGIC: case CEPH_SUPER_MAGIC: case AFS_SUPER_MAGIC:
+    case CODA_SUPER_MAGIC: case 0x7461636fUL /* ocfs2 */: case 0x01161970UL /* gfs2 */:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -314,15 +348,32 @@ void apply_rechecks(int dir_fd, KeptDir& k) {
 
 }  // namespace
 
-const DirIndex* fs_dir_index(int dir_fd) {
+DirReportsScope::DirReportsScope() {
+    if (reports_read_for_operation++ == 0) read_reports();
+}
+
+DirReportsScope::~DirReportsScope() { --reports_read_for_operation; }
+
+const DirIndex* fs_dir_index(int dir_fd, DirId* id) {
+    if (!reports_read_for_operation) read_reports();
+    DirId own;
+    DirId& d = id ? *id : own;
     struct stat st {};
-    if (fstat(dir_fd, &st) != 0) return nullptr;
-    if (!S_ISDIR(st.st_mode)) {
-        errno = ENOTDIR;
-        return nullptr;
+    bool have_status = false;
+    auto status = [&] {
+        if (!have_status && fstat(dir_fd, &st) != 0) return false;
+        have_status = true;
+        return true;
+    };
+    if (!d.known) {
+        if (!status()) return nullptr;
+        if (!S_ISDIR(st.st_mode)) {
+            errno = ENOTDIR;
+            return nullptr;
+        }
+        d = {st.st_dev, st.st_ino, true};
     }
-    read_reports();
-    DirKey key{st.st_dev, st.st_ino};
+    DirKey key{d.dev, d.ino};
     DirIndex previous;
     bool have_previous = false;
     auto it = kept.find(key);
@@ -331,6 +382,11 @@ const DirIndex* fs_dir_index(int dir_fd) {
         if (!k.stale) {
             bool reported = k.watch >= 0 && !k.recheck.empty();
             apply_rechecks(dir_fd, k);
+            if (k.complete) {
+                k.last_use = ++use_clock;
+                return &k.index;
+            }
+            if (!status()) return nullptr;
             if (reported || unchanged(k, st)) {
                 remember_times(k, st);
                 k.last_use = ++use_clock;
@@ -342,10 +398,12 @@ const DirIndex* fs_dir_index(int dir_fd) {
         forget(it);
     }
 
+    if (!status()) return nullptr;
     evict_least_recent(kept, max_kept_directories, [](const DirKey&, KeptDir& k) { drop_watch(k); });
     KeptDir k;
     // Watched before it is read: a change during the read is reported.
     add_watch(dir_fd, key, k);
+    k.complete = k.watch >= 0 && !changed_from_elsewhere(dir_fd);
     if (!fs_scan_directory(dir_fd, k.index, have_previous ? &previous : nullptr)) {
         int saved = errno;
         drop_watch(k);
@@ -357,18 +415,33 @@ const DirIndex* fs_dir_index(int dir_fd) {
     return &(kept[key] = std::move(k)).index;
 }
 
-void fs_dir_note(int dir_fd, const std::string& host_name, bool present) {
+bool fs_dir_is_kept(const DirId& id) {
+    return id.known && kept.count({id.dev, id.ino}) > 0;
+}
+
+void fs_dir_note(int dir_fd, const std::string& host_name, bool present, DirId* id) {
     if (kept.empty()) return;
+    DirId own;
+    DirId& d = id ? *id : own;
     struct stat st {};
-    if (fstat(dir_fd, &st) != 0) return;
-    auto it = kept.find({st.st_dev, st.st_ino});
+    bool have_status = false;
+    if (!d.known) {
+        if (fstat(dir_fd, &st) != 0) return;
+        have_status = true;
+        d = {st.st_dev, st.st_ino, true};
+    }
+    auto it = kept.find({d.dev, d.ino});
     if (it == kept.end()) return;
     KeptDir& k = it->second;
     if (present) fs_index_add(k.index, host_name);
     else fs_index_remove(k.index, host_name);
+    if (k.watch >= 0) ++k.own_reports[host_name];
+    if (k.complete) return;  // the times are not looked at
     // Only when nothing else changed it meanwhile do the new times stand
     // for this listing; otherwise the next use reads it again.
-    if (!k.stale && k.recheck.empty()) remember_times(k, st);
+    if (k.stale || !k.recheck.empty()) return;
+    if (!have_status && fstat(dir_fd, &st) != 0) return;
+    remember_times(k, st);
 }
 
 void fs_dir_forget(const struct stat& dir_status) {

@@ -56,9 +56,28 @@ bool fs_scan_directory(int dir_fd, DirIndex& out, const DirIndex* previous = nul
 // The listing of directory dir_fd: the one kept while it is known to be
 // unchanged, read again otherwise; nullptr with errno when it cannot be
 // read. The pointer stays valid until the next call of a routine below.
-const DirIndex* fs_dir_index(int dir_fd);
-// The layer itself made (present) or removed host_name in dir_fd.
-void fs_dir_note(int dir_fd, const std::string& host_name, bool present);
+// id, when given, is the directory's identity: used when known (sparing a
+// status call), filled in otherwise.
+const DirIndex* fs_dir_index(int dir_fd, DirId* id = nullptr);
+// Other programs' changes are taken in at every listing handed out; within
+// one operation (the copy of one file), once at its start is enough: a
+// change between two of its lookups cannot be told from one just after.
+struct DirReportsScope {
+    DirReportsScope();
+    ~DirReportsScope();
+    DirReportsScope(const DirReportsScope&) = delete;
+    DirReportsScope& operator=(const DirReportsScope&) = delete;
+};
+// Whether a listing of the directory is kept now (no host call).
+bool fs_dir_is_kept(const DirId& id);
+// The layer itself made (present) or removed host_name in dir_fd, by one
+// change that inotify reports once for that name in that directory (a
+// create, a delete, one side of a rename). The listing takes the change at
+// once; the report, when it comes, is not looked at again: should another
+// program's report of the same name be passed over instead, the layer's
+// own, which comes after it, is looked at, so the name is always looked at
+// after the last change to it.
+void fs_dir_note(int dir_fd, const std::string& host_name, bool present, DirId* id = nullptr);
 // The layer removed the directory whose status this was.
 void fs_dir_forget(const struct stat& dir_status);
 // Every listing: a medium change, a reset, a program that ran.

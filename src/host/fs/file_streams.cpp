@@ -4,9 +4,11 @@
 // the program left open.
 //
 // A whole-file write goes to a temporary file in the target's directory
-// (".kit-tmp-PID-N", listed like any other file should a crash leave it)
-// and takes the target's name by one rename when everything was written;
-// until then the target is exactly as it was.
+// and takes the target's name when everything was written; until then the
+// target is exactly as it was. The temporary file has no name at all where
+// the file system allows (O_TMPFILE, then one link to its name), otherwise
+// it is ".kit-tmp-PID-N", listed like any other file should a crash leave
+// it, and renamed into place.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,53 +23,113 @@ namespace {
 
 // ---- temporary files and their commit ----
 
+// A file being written whole: unnamed (O_TMPFILE) where the file system
+// can, so that nothing at all is left by a crash, otherwise under a
+// temporary name in the same directory.
 struct Temporary {
     SharedFd dir;
-    std::string name;
+    int fd = -1;
+    std::string name;  // "" while unnamed
 };
 
-// Creates a fresh temporary file in dir; its descriptor, or -1 with errno.
-int create_temporary(const SharedFd& dir, int drive, const std::string& what, Temporary& t) {
+std::string temporary_name() {
     static unsigned long counter = 0;
+    return ".kit-tmp-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
+bool unnamed_allowed = true;  // tests turn it off to reach the named form
+
+// An unnamed file is given a name through /proc; without /proc it cannot be.
+bool can_link_unnamed() {
+    static const bool proc = access("/proc/self/fd", X_OK) == 0;
+    return proc && unnamed_allowed;
+}
+
+// Opens a fresh temporary file in dir; 0, or -1 with errno.
+int open_temporary(const SharedFd& dir, int drive, const std::string& what, Temporary& t) {
+    t.dir = dir;
+    t.name.clear();
     if (fs_fault_before(WriteOp::create, drive, what)) return -1;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        t.dir = dir;
-        t.name = ".kit-tmp-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-        int fd = openat(dir.get(), t.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+    if (can_link_unnamed()) {
+        t.fd = openat(dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (t.fd >= 0) return 0;
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
     }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        t.name = temporary_name();
+        t.fd = openat(dir.get(), t.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (t.fd >= 0) return 0;
+        if (errno != EEXIST) break;
+    }
+    t.name.clear();
     return -1;
 }
 
-void drop_temporary(const Temporary& t) {
+void drop_temporary(Temporary& t) {
     int saved = errno;
-    unlinkat(t.dir.get(), t.name.c_str(), 0);
+    if (t.fd >= 0) close(t.fd);
+    t.fd = -1;
+    if (!t.name.empty()) unlinkat(t.dir.get(), t.name.c_str(), 0);
+    t.name.clear();
     errno = saved;
 }
 
-// The temporary file takes final_name: replacing what is there, or only
-// when nothing is. 0, or -1 with errno (the temporary file is then gone).
-int commit_temporary(const Temporary& t, const std::string& final_name, bool replace, int drive,
-                     const std::string& what) {
-    int dir = t.dir.get();
-    int r;
-    if (fs_fault_before(WriteOp::rename, drive, what)) {
-        r = -1;
-    } else if (replace) {
-        r = renameat(dir, t.name.c_str(), dir, final_name.c_str());
-    } else {
-        r = renameat2(dir, t.name.c_str(), dir, final_name.c_str(), RENAME_NOREPLACE);
-        if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // No RENAME_NOREPLACE here: a hard link never replaces either.
-            r = linkat(dir, t.name.c_str(), dir, final_name.c_str(), 0);
-            if (r == 0) unlinkat(dir, t.name.c_str(), 0);
-        }
+// Gives the unnamed file a name; fails when the name is taken. Through the
+// descriptor itself where the kernel lets this process (a privilege),
+// otherwise through its /proc name.
+int link_unnamed(Temporary& t, const std::string& name) {
+    static bool by_descriptor = true;
+    if (by_descriptor) {
+        if (linkat(t.fd, "", t.dir.get(), name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        if (errno != EPERM && errno != ENOENT) return -1;
+        by_descriptor = false;
     }
-    if (r != 0) {
+    char proc[40];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", t.fd);
+    return linkat(AT_FDCWD, proc, t.dir.get(), name.c_str(), AT_SYMLINK_FOLLOW);
+}
+
+// How the temporary file takes its name: over what is there, only when
+// nothing is, or either (a new name where free, a replacement otherwise).
+enum class Commit { replace, create, create_or_replace };
+
+// Closes the temporary file and puts it in place as final_name. 0, or -1
+// with errno (the temporary file is then gone).
+int commit_temporary(Temporary& t, const std::string& final_name, Commit how, int drive, const std::string& what,
+                     DirId dir_id) {
+    int dir = t.dir.get();
+    auto fail = [&] {
         drop_temporary(t);
         return -1;
+    };
+    if (fs_fault_before(WriteOp::close, drive, what) || fs_fault_before(WriteOp::rename, drive, what)) return fail();
+    if (t.name.empty() && how != Commit::replace) {
+        // One link gives the unnamed file its name, where the name is free.
+        if (link_unnamed(t, final_name) == 0) {
+            bool closed = close(t.fd) == 0;
+            t.fd = -1;
+            fs_dir_note(dir, final_name, true, &dir_id);
+            if (closed) return 0;
+            errno = EIO;  // in place, but its close failed: said all the same
+            return -1;
+        }
+        if (errno != EEXIST || how == Commit::create) return fail();
+        how = Commit::replace;
     }
-    fs_dir_note(dir, final_name, true);
+    if (t.name.empty()) {
+        // Replacing takes a rename: the unnamed file gets a temporary name.
+        std::string name = temporary_name();
+        if (link_unnamed(t, name) != 0) return fail();
+        t.name = name;
+    }
+    bool closed = close(t.fd) == 0;
+    t.fd = -1;
+    if (!closed) return fail();
+    int r = how == Commit::create ? fs_rename_no_replace(dir, t.name.c_str(), dir, final_name.c_str())
+                                  : renameat(dir, t.name.c_str(), dir, final_name.c_str());
+    if (r != 0) return fail();
+    t.name.clear();
+    fs_dir_note(dir, final_name, true, &dir_id);
     return 0;
 }
 
@@ -91,7 +153,7 @@ struct DosStream {
     bool text = false;
     bool end_mark = false;          // a Ctrl-Z ended the text
     bool written = false;
-    bool failed = false;            // a write failed: a whole-file write is not committed
+    int failed = 0;                 // errno of a write that failed: a whole-file write is not committed
     std::string ahead;              // raw bytes read ahead (text mode)
     std::size_t ahead_pos = 0;
     std::FILE* file = nullptr;
@@ -101,6 +163,7 @@ struct DosStream {
     bool replace = false;
     Temporary temporary;
     std::string final_name;
+    DirId dir_id;
 };
 
 std::vector<DosStream*> open_streams;
@@ -177,7 +240,7 @@ ssize_t stream_write(void* cookie, const char* buf, std::size_t size) {
         n = translated.size();
     }
     if (put_bytes(s.fd, s.drive, s.what, data, n) == n) return static_cast<ssize_t>(size);
-    s.failed = true;
+    s.failed = errno ? errno : EIO;
     host_set_dos_errno_from_errno();
     return 0;
 }
@@ -198,17 +261,22 @@ int stream_close(void* cookie) {
     auto* s = static_cast<DosStream*>(cookie);
     open_streams.erase(std::remove(open_streams.begin(), open_streams.end(), s), open_streams.end());
     bool ok = !s->failed;
-    int saved = 0;
-    if ((s->written || s->whole) && !s->discard && fs_fault_before(WriteOp::close, s->drive, s->what)) ok = false;
-    if (!ok) saved = errno;
-    if (close(s->fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
+    int saved = s->failed;
     if (s->whole) {
+        // The descriptor is the temporary file's: committed or dropped.
         if (!ok || s->discard) {
             drop_temporary(s->temporary);
-        } else if (commit_temporary(s->temporary, s->final_name, s->replace, s->drive, s->what) != 0) {
+        } else if (commit_temporary(s->temporary, s->final_name, s->replace ? Commit::replace : Commit::create,
+                                    s->drive, s->what, s->dir_id) != 0) {
+            ok = false;
+            saved = errno;
+        }
+    } else {
+        if (s->written && fs_fault_before(WriteOp::close, s->drive, s->what)) {
+            ok = false;
+            saved = errno;
+        }
+        if (close(s->fd) != 0 && ok) {
             ok = false;
             saved = errno;
         }
@@ -229,8 +297,8 @@ std::FILE* track(DosStream* s, const char* mode) {
     cookie_io_functions_t io{stream_read, stream_write, stream_seek, stream_close};
     std::FILE* f = fopencookie(s, cookie_mode, io);
     if (!f) {
-        close(s->fd);
         if (s->whole) drop_temporary(s->temporary);
+        else close(s->fd);
         delete s;
         fs_fail(DOS_ENOMEM);
         return nullptr;
@@ -257,6 +325,8 @@ DosStream* find_stream(std::FILE* f) {
 }
 
 }  // namespace
+
+void fs_allow_unnamed_temporaries(bool allowed) { unnamed_allowed = allowed; }
 
 std::FILE* dos_fopen(const char* path, const char* mode) {
     if (!path || !mode) {
@@ -314,7 +384,10 @@ std::FILE* fs_open_resolved(const ResolvedPath& p, const char* mode) {
         fs_fail(DOS_EACCES);
         return nullptr;
     }
-    if (flags & O_CREAT) fs_dir_note(p.dir.get(), p.host_name, true);
+    if (flags & O_CREAT) {
+        DirId id = p.dir_id;
+        fs_dir_note(p.dir.get(), p.host_name, true, &id);
+    }
     auto* s = new DosStream;
     s->fd = fd;
     s->drive = p.drive;
@@ -346,12 +419,13 @@ std::FILE* dos_fopen_atomic(const char* path, const char* mode, bool replace) {
     s->whole = true;
     s->replace = replace;
     s->final_name = p.host_name;
-    s->fd = create_temporary(p.dir, p.drive, s->what, s->temporary);
-    if (s->fd < 0) {
+    s->dir_id = p.dir_id;
+    if (open_temporary(p.dir, p.drive, s->what, s->temporary) != 0) {
         host_set_dos_errno_from_errno();
         delete s;
         return nullptr;
     }
+    s->fd = s->temporary.fd;
     // A replaced file keeps its permissions.
     if (p.exists) fchmod(s->fd, p.st.st_mode & 07777);
     return track(s, mode);
@@ -439,27 +513,18 @@ int fs_copy_file(const ResolvedPath& src, const ResolvedPath& dst, char* failed_
     if (int e = check_writable(dst)) return e;
     std::string what = fs_dos_text(dst);
     Temporary t;
-    int out = create_temporary(dst.dir, dst.drive, what, t);
-    if (out < 0) return dos_errno_for(errno);
-    if (dst.exists) fchmod(out, dst.st.st_mode & 07777);  // a replaced file keeps its permissions
+    if (open_temporary(dst.dir, dst.drive, what, t) != 0) return dos_errno_for(errno);
+    if (dst.exists) fchmod(t.fd, dst.st.st_mode & 07777);  // a replaced file keeps its permissions
 
     *failed_step = 'w';
     struct timespec times[2] = {st.st_atim, st.st_mtim};
-    bool ok = copy_data(in.get(), out, dst.drive, what) &&
-              !fs_fault_before(WriteOp::attributes, dst.drive, what) && futimens(out, times) == 0;
-    int saved = errno;
-    if (ok && fs_fault_before(WriteOp::close, dst.drive, what)) {
-        ok = false;
-        saved = errno;
-    }
-    if (close(out) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
+    if (!copy_data(in.get(), t.fd, dst.drive, what) || fs_fault_before(WriteOp::attributes, dst.drive, what) ||
+        futimens(t.fd, times) != 0) {
+        int saved = errno;
         drop_temporary(t);
         return dos_errno_for(saved);
     }
-    if (commit_temporary(t, dst.host_name, true, dst.drive, what) != 0) return dos_errno_for(errno);
+    Commit how = dst.exists ? Commit::replace : Commit::create_or_replace;
+    if (commit_temporary(t, dst.host_name, how, dst.drive, what, dst.dir_id) != 0) return dos_errno_for(errno);
     return 0;
 }

@@ -89,10 +89,18 @@ const std::string& fs_drive_root(int d);
 int fs_drive_root_fd(int d);
 
 // ---- paths ----
+// A directory's identity on the host, when known.
+struct DirId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool known = false;
+};
+
 struct ResolvedPath {
     int drive = 0;
     std::vector<std::string> components;  // DOS names from the root
     SharedFd dir;           // the directory holding the entry; the root itself for the root
+    DirId dir_id;           // dir's identity, when the lookup learnt it
     std::string host_name;  // the entry's host name in dir; "" for the drive's root
     std::string host_path;  // the whole host path, for messages and child programs
     bool exists = false;
@@ -103,9 +111,10 @@ struct ResolvedPath {
 // DOS name (upper case, cut to 8.3).
 int fs_resolve(std::string_view dos_path, bool for_create, ResolvedPath& out);
 // Resolves one plain name inside dir (an existing directory that fs_resolve
-// gave, opened as dir_fd) exactly as fs_resolve resolves the last component.
-int fs_resolve_name(const ResolvedPath& dir, const SharedFd& dir_fd, const std::string& name,
-                    bool for_create, ResolvedPath& out);
+// gave, opened as dir_fd, of identity dir_fd_id) exactly as fs_resolve
+// resolves the last component.
+int fs_resolve_name(const ResolvedPath& dir, const SharedFd& dir_fd, const DirId& dir_fd_id,
+                    const std::string& name, bool for_create, ResolvedPath& out);
 // Opens the entry itself (O_PATH, O_RDONLY ... plus O_NOFOLLOW); -1 with errno.
 int fs_open_entry(const ResolvedPath& p, int flags);
 // A name that resolves as one component of a path: no separators, no
@@ -128,6 +137,13 @@ int fs_copy_file(const ResolvedPath& src, const ResolvedPath& dst, char* failed_
 // until all of it is written or a write fails or writes nothing; returns
 // the bytes written (size when all went).
 std::size_t fs_write_all(int fd, const char* data, std::size_t size);
+
+// Tests: false makes whole-file writes use named temporary files, as on
+// file systems without O_TMPFILE.
+void fs_allow_unnamed_temporaries(bool allowed);
+// Renames an entry without ever replacing one: an entry that has the new
+// name (even one put there meanwhile) makes it fail with EEXIST.
+int fs_rename_no_replace(int from_dir, const char* from, int to_dir, const char* to);
 
 // ---- DOS names ----
 char dos_upper_char(char c);                   // ASCII and CP866 Cyrillic

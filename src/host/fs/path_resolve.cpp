@@ -87,15 +87,21 @@ int step_into(SharedFd& dir, const std::string& name, std::string& host) {
 
 // The last component: the entry of DOS name `name` in dir, or with
 // for_create the host name a new entry of that name gets.
-int resolve_last(const SharedFd& dir, const std::string& name, bool for_create, ResolvedPath& out) {
+int resolve_last(const SharedFd& dir, const DirId& dir_id, const std::string& name, bool for_create,
+                 ResolvedPath& out) {
+    out.dir_id = dir_id;
     if (!dos_valid_83(name)) return for_create ? DOS_ENOPATH : DOS_ENOFILE;
     std::string exact = cp866::to_utf8(name);
     struct stat st {};
     std::string host_name;
-    if (fstatat(dir.get(), exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && listed(st)) {
+    // A kept listing answers at once, a missing name included; otherwise
+    // the name itself is tried first (an upper-case 8.3 host name is always
+    // its own DOS name) and the directory is read only when that fails.
+    bool listing_first = fs_dir_is_kept(dir_id);
+    if (!listing_first && fstatat(dir.get(), exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && listed(st)) {
         host_name = exact;
     } else {
-        const DirIndex* index = fs_dir_index(dir.get());
+        const DirIndex* index = fs_dir_index(dir.get(), &out.dir_id);
         if (!index) return dos_errno_for(errno);
         const DirIndex::Entry* e = index->by_dos_name(name);
         if (e && fstatat(dir.get(), e->host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && listed(st))
@@ -183,17 +189,17 @@ int fs_resolve(std::string_view s, bool for_create, ResolvedPath& out) {
         }
         out.components.assign(parts.begin(), parts.end() - 1);
     }
-    return resolve_last(dir, parts.back(), for_create, out);
+    return resolve_last(dir, DirId{}, parts.back(), for_create, out);
 }
 
-int fs_resolve_name(const ResolvedPath& dir, const SharedFd& dir_fd, const std::string& name, bool for_create,
-                    ResolvedPath& out) {
+int fs_resolve_name(const ResolvedPath& dir, const SharedFd& dir_fd, const DirId& dir_fd_id,
+                    const std::string& name, bool for_create, ResolvedPath& out) {
     out = ResolvedPath{};
     out.drive = dir.drive;
     out.components = dir.components;
     out.host_path = dir.host_path;
     if (!fs_drive_ready(dir.drive)) return DOS_EINVDRV;
-    int e = resolve_last(dir_fd, dos_component_name(name), for_create, out);
+    int e = resolve_last(dir_fd, dir_fd_id, dos_component_name(name), for_create, out);
     if (e) out.components.clear();
     return e;
 }

@@ -5,6 +5,7 @@
 // console text back while it owns the terminal.
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -20,14 +21,16 @@ std::FILE* current = nullptr;    // what dos_stdout() gives
 bool holding = false;
 std::string held;                // UTF-8 text waiting for the terminal to be restored
 
+// A console that cannot take the text (a closed or full output) fails the
+// write: stdio marks the stream, and dos_printf returns a negative count.
 ssize_t console_write(void*, const char* data, size_t size) {
     std::string text = cp866::to_utf8(std::string_view(data, size));
     if (holding) {
         held += text;
-    } else {
-        std::fflush(stdout);
-        fs_write_all(STDOUT_FILENO, text.data(), text.size());
+        return static_cast<ssize_t>(size);
     }
+    std::fflush(stdout);
+    if (fs_write_all(STDOUT_FILENO, text.data(), text.size()) != text.size()) return 0;
     return static_cast<ssize_t>(size);
 }
 
@@ -49,6 +52,14 @@ std::FILE* open_sink() {
 }
 
 bool is_own_stream(std::FILE* f) { return f == nullptr || f == console || f == sink; }
+
+// A file standard output still stands on when the program ends (a test
+// that never closed its log) is closed, so that nothing of it stays
+// behind unwritten or unfreed.
+void close_reopened_at_exit() {
+    if (!is_own_stream(current)) std::fclose(current);
+    current = nullptr;
+}
 }  // namespace
 
 std::FILE* dos_stdout() {
@@ -67,6 +78,8 @@ int dos_printf(const char* format, ...) {
 int dos_reopen_stdout(const char* path, const char* mode) {
     std::FILE* f = dos_fopen(path, mode);
     if (!f) return -1;
+    static const bool closes_at_exit = std::atexit(close_reopened_at_exit) == 0;
+    (void)closes_at_exit;
     std::FILE* old = dos_stdout();
     std::fflush(old);
     if (!is_own_stream(old)) std::fclose(old);
@@ -94,6 +107,6 @@ void console_release_held() {
     holding = false;
     if (held.empty()) return;
     std::fflush(stdout);
-    fs_write_all(STDOUT_FILENO, held.data(), held.size());
+    fs_write_all(STDOUT_FILENO, held.data(), held.size());  // nowhere left to report a failure
     held.clear();
 }
