@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,7 @@ namespace {
 std::string media_root;      // "" until the first image is unpacked
 pid_t media_owner = 0;       // the process that made it (children inherit the at-exit routine)
 int guardian_pipe = -1;      // the writing end; its close ends the guardian
+pid_t guardian = 0;
 
 // Removes name in parent and everything below it, never following a link;
 // directories are made writable first, so that a read-only directory of an
@@ -91,6 +93,10 @@ void fs_media_release() {
     if (!media_root.empty()) fs_remove_tree(media_root);
     if (guardian_pipe >= 0) close(guardian_pipe);
     guardian_pipe = -1;
+    // The guardian finds nothing left and ends at once; it is reaped so
+    // that tests resetting the drives again and again leave no zombies.
+    for (int i = 0; guardian > 0 && i < 200 && waitpid(guardian, nullptr, WNOHANG) == 0; ++i) usleep(10000);
+    guardian = 0;
     media_root.clear();
     media_owner = 0;
 }
@@ -125,6 +131,7 @@ bool fs_media_dir(std::string& dir, std::string& error) {
     }
     // The writing end stays open, unused, until the directory is released.
     guardian_pipe = ends[1];
+    guardian = pid;
     static bool at_exit_registered = false;
     if (!at_exit_registered) at_exit_registered = std::atexit(remove_media_root_at_exit) == 0;
     media_root = pattern;

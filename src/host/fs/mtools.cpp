@@ -139,8 +139,10 @@ bool mtools_run(const std::string& tool, const std::vector<std::string>& args, i
         int null_in = open("/dev/null", O_RDONLY);
         int moved[5] = {high_copy(null_in), high_copy(out[1]), high_copy(errors), high_copy(image_fd),
                         high_copy(config)};
-        for (int target = 0; target < 5; ++target)
-            if (moved[target] >= 0 && dup2(moved[target], target) < 0) _exit(126);
+        for (int target = 0; target < 5; ++target) {
+            if (moved[target] < 0) close(target);   // no image: descriptor 3 is nothing of ours
+            else if (dup2(moved[target], target) < 0) _exit(126);
+        }
         close_range(5, ~0U, 0);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
