@@ -107,20 +107,60 @@ TEST_F(DbfTest, LookupScanEndsWithTheFileWhateverTheCountClaims) {
 }
 
 TEST_F(DbfTest, LookupFindsKeysAcrossReadBlocks) {
-    // 1000 records of 44 bytes: the scan crosses several read blocks.
+    // 4000 records of 44 bytes: the scan reads several 64 KiB blocks; the
+    // keys asked for lie on both sides of their boundaries (1489 records a
+    // block).
     TableBytes t;
     t.fields = {{"KEY", 'C', 8}, {"NAME", 'C', 30}, {"VER", 'C', 5}};
-    for (int i = 0; i < 1000; ++i) t.records.push_back(pad(std::to_string(i), 8) + pad("P", 30) + pad(std::to_string(i % 97), 5));
+    for (int i = 0; i < 4000; ++i) t.records.push_back(pad(std::to_string(i), 8) + pad("P", 30) + pad(std::to_string(i % 97), 5));
     const std::string path = put(t.bytes());
-    for (int i : {0, 371, 372, 373, 744, 745, 999}) {
+    for (int i : {0, 1, 1488, 1489, 1490, 2977, 2978, 2979, 3999}) {
         char value[8] = {};
         ASSERT_EQ(dbf_lookup_read(path.c_str(), value, pad(std::to_string(i), 8).c_str(), 1, 3), 0) << i;
         EXPECT_EQ(std::string(value), pad(std::to_string(i % 97), 5)) << i;
     }
     char value[8] = {};
-    EXPECT_EQ(dbf_lookup_read(path.c_str(), value, pad("1000", 8).c_str(), 1, 3), -1);
+    EXPECT_EQ(dbf_lookup_read(path.c_str(), value, pad("4000", 8).c_str(), 1, 3), -1);
     // A file cut inside its last record: that record is not found.
-    put(t.bytes().substr(0, t.header_length() + 999 * 44 + 5));
-    EXPECT_EQ(dbf_lookup_read(path.c_str(), value, pad("999", 8).c_str(), 1, 3), -1);
-    EXPECT_EQ(dbf_lookup_read(path.c_str(), value, pad("998", 8).c_str(), 1, 3), 0);
+    put(t.bytes().substr(0, t.header_length() + 3999 * 44 + 5));
+    EXPECT_EQ(dbf_lookup_read(path.c_str(), value, pad("3999", 8).c_str(), 1, 3), -1);
+    EXPECT_EQ(dbf_lookup_read(path.c_str(), value, pad("3998", 8).c_str(), 1, 3), 0);
+    // Cut after the key field of the last record but inside its value.
+    put(t.bytes().substr(0, t.header_length() + 3999 * 44 + 12));
+    EXPECT_EQ(dbf_lookup_read(path.c_str(), value, pad("3999", 8).c_str(), 1, 3), -1);
+}
+
+TEST_F(DbfTest, LookupComparesTheKeyFieldAsText) {
+    // The field's text ends at its first zero byte; only the key field of a
+    // record counts, wherever else the key's bytes stand.
+    TableBytes t;
+    t.fields = {{"NAME", 'C', 20}, {"VAL", 'C', 6}, {"CODE", 'C', 4}};
+    t.records = {
+        pad("ТЕКУЩИЙ МЕСЯЦ РАБОТЫ"_cp, 20) + "ABCD03" + "AB  ",
+        pad("ТЕКУЩИЙ ГОД"_cp, 20) + "1999  " + std::string("AB\0\0", 4),
+        pad("AB", 20) + "ABCD  " + "ABCD",
+        pad("ТЕКУЩИЙ ГОД"_cp, 20) + "2000  " + "Z   ",
+    };
+    const std::string path = put(t.bytes());
+    struct Case {
+        const char* what;
+        std::string key;
+        int key_field;
+        int value_field;
+        int result;
+        std::string value;
+    } cases[] = {
+        {"keys alike in their first eight bytes, first of two", pad("ТЕКУЩИЙ ГОД"_cp, 20), 1, 2, 0, "1999  "},
+        {"a field text ended by zero bytes", "AB", 3, 2, 0, "1999  "},
+        {"the key's bytes in another field of an earlier record", "ABCD", 3, 2, 0, "ABCD  "},
+        {"a key that fills the field", "Z   ", 3, 2, 0, "2000  "},
+        {"a key longer than the field", "ABCD ", 3, 2, -1, ""},
+        {"a key that is the start of a field's text", "ТЕКУЩИЙ"_cp, 1, 2, -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char value[64] = {};
+        EXPECT_EQ(dbf_lookup_read(path.c_str(), value, c.key.c_str(), c.key_field, c.value_field), c.result);
+        EXPECT_EQ(std::string(value), c.value);
+    }
 }
