@@ -1,9 +1,10 @@
 // The built-in extractor against Info-ZIP's unzip on the same 24 MB kit
 // archive (made by the standard zip tool): dBASE-like text that deflates
 // well, random data that does not, and 200 small files. The peak memory of
-// the extractor's child process is reported as a counter (KiB).
-#include <benchmark/benchmark.h>
+// the extractor's child process is shown after the ratio.
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "host/dos.h"
 #include "host/host.h"
 #include "host/host_internal.h"
+#include "support/peer_benchmark.h"
 
 namespace {
 
@@ -66,53 +68,63 @@ Kit& kit() {
     return k;
 }
 
-void fresh_target() {
-    fs::remove_all(kit().root / "c/PKG");
-    fs::create_directories(kit().root / "c/PKG");
+bool fresh_target() {
+    std::error_code ec;
+    fs::remove_all(kit().root / "c/PKG", ec);
+    return fs::create_directories(kit().root / "c/PKG", ec);
 }
 
-void BM_ExtractBuiltIn(benchmark::State& state) {
-    if (!kit().ok) {
-        state.SkipWithError("the zip tool did not make the archive");
-        return;
-    }
+// A: the kit, C: the target; C:\PKG current and empty.
+bool prepare_built_in() {
+    if (!kit().ok || !fresh_target()) return false;
     host_reset_for_tests();
     std::string error;
     if (!host_add_medium('A', (kit().root / "a").string(), error) ||
-        !host_add_medium('C', (kit().root / "c").string(), error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        fresh_target();
-        dos_setdisk(2);
-        dos_chdir("C:\\PKG");
-        state.ResumeTiming();
-        if (dos_system("A:\\KIT.EXE >NUL") != 0) state.SkipWithError("the archive did not unpack");
-    }
-    struct rusage usage {};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    state.counters["child_peak_KiB"] = static_cast<double>(usage.ru_maxrss);
+        !host_add_medium('C', (kit().root / "c").string(), error))
+        return false;
+    dos_setdisk(2);
+    return dos_chdir("C:\\PKG") == 0;
 }
-BENCHMARK(BM_ExtractBuiltIn)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_ExtractUnzip(benchmark::State& state) {
-    if (!kit().ok) {
-        state.SkipWithError("the zip tool did not make the archive");
-        return;
-    }
-    std::string command = "unzip -qo " + (kit().root / "a/KIT.EXE").string() + " -d " +
-                          (kit().root / "c/PKG").string();
-    for (auto _ : state) {
-        state.PauseTiming();
-        fresh_target();
-        state.ResumeTiming();
-        if (std::system(command.c_str()) != 0) state.SkipWithError("unzip failed");
-    }
+bool extract_built_in() { return dos_system("A:\\KIT.EXE >NUL") == 0; }
+
+bool extract_unzip() {
+    return bench::run_quietly({"unzip", "-qo", (kit().root / "a/KIT.EXE").string(), "-d",
+                               (kit().root / "c/PKG").string()});
 }
-BENCHMARK(BM_ExtractUnzip)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The peak memory of the extractor's child process, measured in a process
+// of its own so that the peers' children do not count.
+std::string extractor_peak() {
+    int fds[2];
+    if (pipe(fds) != 0) return "peak memory not measured";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        long kib = -1;
+        if (prepare_built_in() && extract_built_in()) {
+            struct rusage usage {};
+            getrusage(RUSAGE_CHILDREN, &usage);
+            kib = usage.ru_maxrss;
+        }
+        ssize_t written = write(fds[1], &kib, sizeof kib);
+        _exit(written == sizeof kib ? 0 : 1);
+    }
+    close(fds[1]);
+    long kib = -1;
+    if (pid < 0 || read(fds[0], &kib, sizeof kib) != sizeof kib) kib = -1;
+    close(fds[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return kib < 0 ? "peak memory not measured" : "extractor's peak memory " + std::to_string(kib) + " KiB";
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bench::compare({"built-in extractor, 24 MB archive of 215 files",
+                    {"KIT.EXE run by the interpreter", prepare_built_in, extract_built_in},
+                    {"unzip -qo", fresh_target, extract_unzip},
+                    7,
+                    extractor_peak});
+    return bench::bench_main(argc, argv);
+}

@@ -2,14 +2,13 @@
 // 22 MB of payload (three archives made by kitpack: dBASE-like text that
 // deflates well, program files that do not, 300 document forms; and three
 // plain files), against its peer: unzip of the same archives plus cp of the
-// plain files into an empty directory. Both run in one benchmark run; the
-// ratio is printed at the end, with the installer's peak memory (its own,
-// and with the extractor processes it starts).
-#include <benchmark/benchmark.h>
+// plain files into an empty directory; the installer's peak memory (its
+// own, and with the extractor processes it starts) is shown after the ratio.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +17,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "support/peer_benchmark.h"
 
 namespace {
 
@@ -150,75 +151,49 @@ Kit& kit() {
     return k;
 }
 
-void BM_InstallerWholeKit(benchmark::State& state) {
-    if (!kit().error.empty()) {
-        state.SkipWithError(kit().error.c_str());
-        return;
-    }
+// The largest resident sets seen: the installer's own, and with the
+// extractor processes it starts.
+long installer_peak_kib = 0, tree_peak_kib = 0;
+
+bool kit_ready() { return kit().error.empty(); }
+
+bool install_whole_kit() {
+    const fs::path c = kit().root / "c";
     long own = 0, tree = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::path c = kit().fresh("c");
-        state.ResumeTiming();
-        long own_now = 0, tree_now = 0;
-        int status = run({KIT_START_BINARY, "--screen", "none", "--keys", (kit().root / "keys.txt").string(),
-                          "--drive", "A:=" + kit().disk().string(), "--drive", "C:=" + c.string()},
-                         &own_now, &tree_now);
-        if (status != 0 || !fs::exists(c / "KOVRA" / "PROG4.OVL") || !fs::exists(c / "KOVRA" / "PLAIN2.BIN"))
-            state.SkipWithError("the installation did not complete");
-        own = std::max(own, own_now);
-        tree = std::max(tree, tree_now);
-    }
-    state.counters["payload_MB"] = static_cast<double>(kit().payload) / 1e6;
-    state.counters["peak_KiB"] = static_cast<double>(own);
-    state.counters["peak_with_extractor_KiB"] = static_cast<double>(tree);
+    const int status = run({KIT_START_BINARY, "--screen", "none", "--keys", (kit().root / "keys.txt").string(),
+                            "--drive", "A:=" + kit().disk().string(), "--drive", "C:=" + c.string()},
+                           &own, &tree);
+    installer_peak_kib = std::max(installer_peak_kib, own);
+    tree_peak_kib = std::max(tree_peak_kib, tree);
+    return status == 0 && fs::exists(c / "KOVRA" / "PROG4.OVL") && fs::exists(c / "KOVRA" / "PLAIN2.BIN");
 }
-BENCHMARK(BM_InstallerWholeKit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The peer: Info-ZIP's unzip of the same archives, cp of the plain files.
-void BM_PeerUnzipAndCp(benchmark::State& state) {
-    if (!kit().error.empty()) {
-        state.SkipWithError(kit().error.c_str());
-        return;
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::path c = kit().fresh("peer");
-        state.ResumeTiming();
-        bool ok = true;
-        for (const char* archive : archives)
-            ok = ok && run({"/usr/bin/unzip", "-qo", (kit().disk() / archive).string(), "-d", c.string()}) == 0;
-        std::vector<std::string> cp = {"/bin/cp"};
-        for (int f = 0; f < plain_files; ++f) cp.push_back((kit().disk() / ("PLAIN" + std::to_string(f) + ".BIN")).string());
-        cp.push_back(c.string());
-        ok = ok && run(cp) == 0;
-        if (!ok) state.SkipWithError("unzip or cp failed (is unzip installed?)");
-    }
+bool unzip_and_cp() {
+    const fs::path c = kit().root / "peer";
+    for (const char* archive : archives)
+        if (!bench::run_quietly({"unzip", "-qo", (kit().disk() / archive).string(), "-d", c.string()})) return false;
+    std::vector<std::string> cp = {"cp"};
+    for (int f = 0; f < plain_files; ++f) cp.push_back((kit().disk() / ("PLAIN" + std::to_string(f) + ".BIN")).string());
+    cp.push_back(c.string());
+    return bench::run_quietly(cp);
 }
-BENCHMARK(BM_PeerUnzipAndCp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// Prints what the console reporter prints and remembers each mean time.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (!r.error_occurred) seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-};
+std::string payload_and_peaks() {
+    char text[128];
+    std::snprintf(text, sizeof text, "payload %.1f MB, installer's peak %ld KiB, %ld KiB with the extractor",
+                  static_cast<double>(kit().payload) / 1e6, installer_peak_kib, tree_peak_kib);
+    return text;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    auto installer = reporter.seconds.find("BM_InstallerWholeKit/iterations:5/real_time");
-    auto peer = reporter.seconds.find("BM_PeerUnzipAndCp/iterations:5/real_time");
-    if (installer != reporter.seconds.end() && peer != reporter.seconds.end() && peer->second > 0)
-        std::printf("whole installation / (unzip + cp), the peer: %.2fx (goal: at most 1.15x)\n",
-                    installer->second / peer->second);
-    return 0;
+    bench::compare({"whole installation, headless, 22 MB kit",
+                    {"start", [] { return kit_ready() && (kit().fresh("c"), true); }, install_whole_kit},
+                    {"unzip of the archives + cp of the plain files",
+                     [] { return kit_ready() && (kit().fresh("peer"), true); }, unzip_and_cp},
+                    7,
+                    payload_and_peaks});
+    return bench::bench_main(argc, argv);
 }

@@ -1,15 +1,18 @@
-// Bytes the terminal renderer sends: for one attribute of one cell, and for
-// a repaint of the whole screen, on an xterm-256color terminal in memory.
-#include <benchmark/benchmark.h>
-
+// The terminal renderer after one cell's attribute changed, against a
+// repaint of every cell (what a renderer that does not track changes sends
+// each frame), on an xterm-256color terminal in memory: time and bytes a
+// frame.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 #include "host/bios.h"
 #include "host/term/renderer.h"
+#include "support/peer_benchmark.h"
 
 namespace {
 
@@ -42,36 +45,59 @@ struct MemoryTerminal {
     void draw() { renderer_draw(cells, 0, 0, CursorLook::hidden, true); }
 };
 
-void BM_OneCellAttribute(benchmark::State& state) {
-    MemoryTerminal t;
-    t.draw();
-    off_t before = t.size();
-    long frames = 0;
-    for (auto _ : state) {
-        t.cells[12][40].attr ^= 0x08;
-        t.draw();
-        ++frames;
-    }
-    state.counters["bytes_per_frame"] = static_cast<double>(t.size() - before) / static_cast<double>(frames);
-}
-BENCHMARK(BM_OneCellAttribute);
+// One terminal for both sides: each draw sends what changed since the last.
+std::unique_ptr<MemoryTerminal> terminal;
+off_t one_cell_bytes = 0, repaint_bytes = 0;
+long one_cell_frames = 0, repaint_frames = 0;
 
-void BM_FullRepaint(benchmark::State& state) {
-    MemoryTerminal t;
-    t.draw();
-    off_t before = t.size();
-    long frames = 0;
-    for (auto _ : state) {
-        // Every cell changes attribute (and so does every frame after it).
-        for (auto& row : t.cells)
-            for (auto& cell : row) cell.attr ^= 0x08;
-        t.draw();
-        ++frames;
+MemoryTerminal& memory_terminal() {
+    if (!terminal) {
+        terminal = std::make_unique<MemoryTerminal>();
+        terminal->draw();
     }
-    state.counters["bytes_per_frame"] = static_cast<double>(t.size() - before) / static_cast<double>(frames);
+    return *terminal;
 }
-BENCHMARK(BM_FullRepaint);
+
+// One frame, and the bytes it sent added to *bytes.
+bool draw_counted(off_t* bytes, long* frames) {
+    MemoryTerminal& t = memory_terminal();
+    const off_t before = t.size();
+    t.draw();
+    *bytes += t.size() - before;
+    ++*frames;
+    return true;
+}
+
+std::string bytes_note() {
+    char text[96];
+    std::snprintf(text, sizeof text, "bytes a frame: %.1f vs %.1f",
+                  static_cast<double>(one_cell_bytes) / static_cast<double>(one_cell_frames),
+                  static_cast<double>(repaint_bytes) / static_cast<double>(repaint_frames));
+    return text;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The yardstick is what a renderer that does not track changes sends:
+    // the whole screen, every frame.
+    bench::compare({"renderer_draw, one cell's attribute changed",
+                    {"renderer_draw",
+                     [] {
+                         memory_terminal().cells[12][40].attr ^= 0x08;
+                         return true;
+                     },
+                     [] { return draw_counted(&one_cell_bytes, &one_cell_frames); }},
+                    {"a repaint of every cell",
+                     [] {
+                         for (auto& row : memory_terminal().cells)
+                             for (auto& cell : row) cell.attr ^= 0x08;
+                         return true;
+                     },
+                     [] { return draw_counted(&repaint_bytes, &repaint_frames); }},
+                    101,
+                    bytes_note});
+    const int status = bench::bench_main(argc, argv);
+    terminal.reset();  // the renderer is closed before the program's statics go
+    return status;
+}
