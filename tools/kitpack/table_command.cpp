@@ -24,9 +24,10 @@
 #include "dbf/dbf_table.h"
 #include "host/cp866.h"
 #include "host/host.h"
+#include "host/fs/fs_internal.h"
 #include "host/host_internal.h"
 #include "kitpack/commands.h"
-#include "kitpack/output_file.h"
+#include "kitpack/replace_file.h"
 
 namespace fs = std::filesystem;
 
@@ -195,11 +196,13 @@ int kitpack_table(int argc, char** argv) {
         std::ifstream made(scratch / "T.DBF", std::ios::binary);
         std::stringstream bytes;
         bytes << made.rdbuf();
-        std::string error;
-        if (write_output_file(argv[2], bytes.str(), error))
-            status = 0;
-        else
-            std::fprintf(stderr, "kitpack table: %s\n", error.c_str());
+        const std::string table_bytes = bytes.str();
+        bool written = replace_file_atomically("kitpack table", argv[2], [&](int fd) {
+            if (fs_write_all(fd, table_bytes.data(), table_bytes.size()) == table_bytes.size()) return true;
+            std::fprintf(stderr, "kitpack table: %s: cannot be written\n", argv[2]);
+            return false;
+        });
+        if (written) status = 0;
     }
     std::error_code ec;
     fs::remove_all(scratch, ec);
