@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "fs_test_fixture.h"
+#include "host/fs/fs_internal.h"
 
 namespace {
 
@@ -77,4 +78,15 @@ TEST_F(RunTest, WhatCannotBeRunFails) {
         EXPECT_NE(0, dos_system(c.command)) << c.command;
         EXPECT_EQ(c.expected_errno, dos_errno) << c.command;
     }
+}
+
+TEST_F(RunTest, OutputThatCannotBeWrittenFailsTheCommand) {
+    put_program("a/TALK.EXE", "#!/bin/sh\necho a line longer than what the disk holds\nexit 0\n");
+    setenv("KIT_TEST_DISK_FULL", "C:8", 1);
+    fs_faults_reset();
+    unsetenv("KIT_TEST_DISK_FULL");
+    EXPECT_NE(0, dos_system("A:\\TALK.EXE >C:\\OUT.TXT"));
+    EXPECT_EQ(DOS_EDISKFULL, dos_errno);
+    fs_faults_reset();
+    EXPECT_EQ(0, dos_system("A:\\TALK.EXE >C:\\OUT.TXT"));
 }

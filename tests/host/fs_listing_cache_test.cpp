@@ -1,20 +1,27 @@
 // Listings kept between lookups never answer from an old state: the
 // layer's own changes, a medium change and changes made by others all show
-// at the next lookup. Directories are dated an hour back so that their
-// listings are kept; where a test puts a directory's time back after a
-// change, only the layer's own bookkeeping can notice the change.
+// at the next lookup, with inotify and with the directory's times alone.
+// Where a test puts a directory's time back after a change, only the
+// layer's own bookkeeping can notice the change.
 #include <chrono>
 
 #include "fs_test_fixture.h"
+#include "host/fs/directory_index.h"
 
 namespace {
 
 namespace fs = kit_test::fs;
 
-struct ListingCacheTest : FsTest {
+// With inotify, and with the directory times alone where it cannot be had.
+struct ListingCacheTest : FsTest, ::testing::WithParamInterface<bool> {
     void SetUp() override {
         FsTest::SetUp();
+        fs_dir_use_inotify(GetParam());
         map('C', "c");
+    }
+    void TearDown() override {
+        fs_dir_use_inotify(true);
+        FsTest::TearDown();
     }
     fs::file_time_type settle(const std::string& rel) {
         auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
@@ -38,7 +45,7 @@ struct ListingCacheTest : FsTest {
 
 }  // namespace
 
-TEST_F(ListingCacheTest, OwnChangesShowEvenWhenTheDirectoryTimeStaysTheSame) {
+TEST_P(ListingCacheTest, OwnChangesShowEvenWhenTheDirectoryTimeStaysTheSame) {
     put("c/d/old.txt", "o");
     put("c/d/keep.txt", "k");
     auto t = settle("c/d");
@@ -69,7 +76,7 @@ TEST_F(ListingCacheTest, OwnChangesShowEvenWhenTheDirectoryTimeStaysTheSame) {
     EXPECT_EQ(listing("C:\\D\\S*.*"), "");
 }
 
-TEST_F(ListingCacheTest, ChangesByOthersShowAtTheNextLookup) {
+TEST_P(ListingCacheTest, ChangesByOthersShowAtTheNextLookup) {
     // A settled directory: the change gives it a new time.
     put("c/old/a.txt", "a");
     settle("c/old");
@@ -90,7 +97,7 @@ TEST_F(ListingCacheTest, ChangesByOthersShowAtTheNextLookup) {
     EXPECT_EQ(listing("C:\\NEW\\*.*"), "A.TXT EXTRA.TXT");
 }
 
-TEST_F(ListingCacheTest, MediumChangeForgetsListingsOfTheSameHostDirectory) {
+TEST_P(ListingCacheTest, MediumChangeForgetsListingsOfTheSameHostDirectory) {
     // Diskettes changed in one host drive: the same directory, and the new
     // disk may even carry the same directory time.
     map('A', "floppy");
@@ -107,7 +114,7 @@ TEST_F(ListingCacheTest, MediumChangeForgetsListingsOfTheSameHostDirectory) {
     EXPECT_EQ(listing("A:\\*.*"), "DISK2.TXT");
 }
 
-TEST_F(ListingCacheTest, FindOfOneNameMatchesAsTheWildcardSearchDoes) {
+TEST_P(ListingCacheTest, FindOfOneNameMatchesAsTheWildcardSearchDoes) {
     put("c/w/abcdefghi", "9");
     put("c/w/longfilename.txt", "l");
     put("c/w/readme.txt", "r");
@@ -137,7 +144,7 @@ TEST_F(ListingCacheTest, FindOfOneNameMatchesAsTheWildcardSearchDoes) {
     }
 }
 
-TEST_F(ListingCacheTest, CopyIntoADirectoryMeetsTheNamesItJustMade) {
+TEST_P(ListingCacheTest, CopyIntoADirectoryMeetsTheNamesItJustMade) {
     // Two long source names have two short names, and each copy gets its
     // own; an existing destination in another case is replaced in place.
     map('D', "d");
@@ -154,3 +161,6 @@ TEST_F(ListingCacheTest, CopyIntoADirectoryMeetsTheNamesItJustMade) {
     EXPECT_FALSE(exists("d/dst/F0001.DBF"));
     EXPECT_EQ(listing("D:\\DST\\*.*"), "ABCDEF~1 ABCDEF~2 F0001.DBF");
 }
+
+INSTANTIATE_TEST_SUITE_P(Watching, ListingCacheTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Inotify" : "Times"; });

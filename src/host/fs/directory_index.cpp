@@ -229,6 +229,7 @@ std::map<DirKey, KeptDir> kept;
 std::map<int, DirKey> watched;  // inotify watch -> directory
 int notify_fd = -1;
 bool notify_unavailable = false;
+bool notify_wanted = true;
 int reports_read_for_operation = 0;  // nesting of DirReportsScope
 unsigned long use_clock = 0;
 
@@ -257,7 +258,7 @@ void drop_watch(KeptDir& k) {
 }
 
 void add_watch(int dir_fd, const DirKey& key, KeptDir& k) {
-    if (notify_unavailable) return;
+    if (notify_unavailable || !notify_wanted) return;
     if (notify_fd < 0) {
         notify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (notify_fd < 0) {
@@ -457,4 +458,9 @@ void fs_dir_cache_clear() {
         notify_fd = -1;
     }
     watched.clear();
+}
+
+void fs_dir_use_inotify(bool use) {
+    fs_dir_cache_clear();
+    notify_wanted = use;
 }

@@ -82,3 +82,5 @@ void fs_dir_note(int dir_fd, const std::string& host_name, bool present, DirId* 
 void fs_dir_forget(const struct stat& dir_status);
 // Every listing: a medium change, a reset, a program that ran.
 void fs_dir_cache_clear();
+// Tests: false keeps listings without inotify, as where it cannot be had.
+void fs_dir_use_inotify(bool use);

@@ -2,10 +2,12 @@
 #include <fcntl.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "host/dos_number.h"
 #include "host/fs/fs_internal.h"
@@ -63,9 +65,15 @@ unsigned fs_attributes(int dir_fd, const std::string& host_name, const struct st
     unsigned a = 0;
     if (S_ISDIR(st.st_mode)) a |= FA_DIREC;
     if (fs_readonly_attr(st)) a |= FA_RDONLY;
-    char v[64];
+    char v[128];
     ssize_t n = entry_getxattr(dir_fd, host_name, v, sizeof v);
-    if (n > 0) a |= parse_dosattrib(v, static_cast<std::size_t>(n)) & xattr_bits;
+    if (n > 0) return a | (parse_dosattrib(v, static_cast<std::size_t>(n)) & xattr_bits);
+    if (n < 0 && errno == ERANGE) {
+        // A long value: Samba keeps more after the text and its NUL.
+        std::vector<char> whole(static_cast<std::size_t>(std::max<ssize_t>(0, entry_getxattr(dir_fd, host_name, nullptr, 0))));
+        n = whole.empty() ? -1 : entry_getxattr(dir_fd, host_name, whole.data(), whole.size());
+        if (n > 0) a |= parse_dosattrib(whole.data(), static_cast<std::size_t>(n)) & xattr_bits;
+    }
     return a;
 }
 
