@@ -12,7 +12,25 @@
 
 namespace fs = kit_test::fs;
 
-TEST_F(FsTest, PathsClimbNoHigherThanTheDriveRoot) {
+namespace {
+
+// Confinement holds both ways a directory is reached: one openat2 beneath
+// the drive's root, or the walk of one O_NOFOLLOW openat per component
+// that kernels without openat2 get.
+struct ConfinementTest : FsTest, ::testing::WithParamInterface<bool> {
+    void SetUp() override {
+        FsTest::SetUp();
+        fs_allow_openat2(GetParam());
+    }
+    void TearDown() override {
+        FsTest::TearDown();
+        fs_allow_openat2(true);
+    }
+};
+
+}  // namespace
+
+TEST_P(ConfinementTest, PathsClimbNoHigherThanTheDriveRoot) {
     map('C', "c");
     put("c/KOVRA/DATA/F.TXT", "x");
     ASSERT_EQ(0, dos_chdir("C:\\KOVRA\\DATA"));
@@ -37,7 +55,7 @@ TEST_F(FsTest, PathsClimbNoHigherThanTheDriveRoot) {
     EXPECT_EQ(root + "/c/ESCAPE.TXT", host);
 }
 
-TEST_F(FsTest, SymbolicLinksAreAbsent) {
+TEST_P(ConfinementTest, SymbolicLinksAreAbsent) {
     map('C', "c");
     put("outside/SECRET.TXT", "secret");
     put("c/KOVRA/F.TXT", "inside");
@@ -187,7 +205,7 @@ TEST_F(FsTest, DirectoryAndFileErrors) {
     EXPECT_EQ(0, dos_unlink("C:\\MOVED.TXT"));
 }
 
-TEST_F(FsTest, AnEntrySwappedForALinkAfterItsLookupIsNeverFollowed) {
+TEST_P(ConfinementTest, AnEntrySwappedForALinkAfterItsLookupIsNeverFollowed) {
     map('C', "c");
     put("c/D/F.TXT", "inside");
     put("c/E/KEEP.TXT", "k");
@@ -214,7 +232,7 @@ TEST_F(FsTest, AnEntrySwappedForALinkAfterItsLookupIsNeverFollowed) {
     EXPECT_FALSE(exists("outside/G.TXT"));
 }
 
-TEST_F(FsTest, NoRaceLeadsOutOfTheDrive) {
+TEST_P(ConfinementTest, NoRaceLeadsOutOfTheDrive) {
     // Another program keeps swapping a file and a directory for links out
     // of the drive while every kind of change runs on them.
     map('C', "c");
@@ -273,3 +291,6 @@ TEST_F(FsTest, NoRaceLeadsOutOfTheDrive) {
     swapper.join();
     EXPECT_EQ(before, outside_state());
 }
+
+INSTANTIATE_TEST_SUITE_P(Lookups, ConfinementTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Openat2" : "Walk"; });

@@ -96,8 +96,12 @@ int fs_rename_no_replace(int from_dir, const char* from, int to_dir, const char*
     // A file system without RENAME_NOREPLACE: a hard link never replaces
     // either; a directory, which cannot be linked, is looked at first.
     if (linkat(from_dir, from, to_dir, to, 0) == 0) {
-        unlinkat(from_dir, from, 0);
-        return 0;
+        if (unlinkat(from_dir, from, 0) == 0) return 0;
+        // Not moved after all: the new name goes again, the old one stays.
+        int saved = errno;
+        unlinkat(to_dir, to, 0);
+        errno = saved;
+        return -1;
     }
     if (errno == EEXIST) return -1;
     struct stat st {};

@@ -426,8 +426,14 @@ std::FILE* dos_fopen_atomic(const char* path, const char* mode, bool replace) {
         return nullptr;
     }
     s->fd = s->temporary.fd;
-    // A replaced file keeps its permissions.
-    if (p.exists) fchmod(s->fd, p.st.st_mode & 07777);
+    // A replaced file keeps its permissions; one that cannot have them is
+    // not written at all.
+    if (p.exists && fchmod(s->fd, p.st.st_mode & 07777) != 0) {
+        host_set_dos_errno_from_errno();
+        drop_temporary(s->temporary);
+        delete s;
+        return nullptr;
+    }
     return track(s, mode);
 }
 
@@ -514,7 +520,11 @@ int fs_copy_file(const ResolvedPath& src, const ResolvedPath& dst, char* failed_
     std::string what = fs_dos_text(dst);
     Temporary t;
     if (open_temporary(dst.dir, dst.drive, what, t) != 0) return dos_errno_for(errno);
-    if (dst.exists) fchmod(t.fd, dst.st.st_mode & 07777);  // a replaced file keeps its permissions
+    if (dst.exists && fchmod(t.fd, dst.st.st_mode & 07777) != 0) {  // a replaced file keeps its permissions
+        int saved = errno;
+        drop_temporary(t);
+        return dos_errno_for(saved);
+    }
 
     *failed_step = 'w';
     struct timespec times[2] = {st.st_atim, st.st_mtim};

@@ -117,6 +117,9 @@ int fs_resolve_name(const ResolvedPath& dir, const SharedFd& dir_fd, const DirId
                     const std::string& name, bool for_create, ResolvedPath& out);
 // Opens the entry itself (O_PATH, O_RDONLY ... plus O_NOFOLLOW); -1 with errno.
 int fs_open_entry(const ResolvedPath& p, int flags);
+// Tests: false makes lookups walk directories one O_NOFOLLOW openat at a
+// time, as on kernels without openat2.
+void fs_allow_openat2(bool allowed);
 // A name that resolves as one component of a path: no separators, no
 // trailing dot (so neither "." nor "..").
 bool fs_plain_name(std::string_view name);

@@ -32,11 +32,12 @@ constexpr int dir_flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
 bool listed(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode); }
 
+bool no_openat2 = false;  // the kernel refused it once, or a test said so
+
 // Opens the directory rel ("KOVRA/DATA", host names) beneath root without
 // following any symbolic link: openat2 where the kernel has it, otherwise
 // one openat with O_NOFOLLOW per component. -1 with errno.
 int open_beneath(int root, const std::string& rel) {
-    static bool no_openat2 = false;
     if (!no_openat2) {
         struct open_how how {};
         how.flags = dir_flags;
@@ -133,6 +134,8 @@ void split_components(std::string_view s, std::vector<std::string>& out) {
 }
 
 }  // namespace
+
+void fs_allow_openat2(bool allowed) { no_openat2 = !allowed; }
 
 int fs_resolve(std::string_view s, bool for_create, ResolvedPath& out) {
     out = ResolvedPath{};
