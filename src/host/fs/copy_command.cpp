@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "host/fs/directory_index.h"
 #include "host/fs/fs_internal.h"
@@ -78,14 +79,8 @@ bool copy_one(const std::string& src, int src_error, const ResolvedPath& s, cons
     return false;
 }
 
-}  // namespace
-
-int copy_command(const std::vector<std::string>& args, std::FILE* out) {
-    static std::FILE* null_out = nullptr;
-    if (!out) {
-        if (!null_out) null_out = std::fopen("/dev/null", "w");
-        out = null_out;
-    }
+// The command itself, printing to out.
+int run_copy(const std::vector<std::string>& args, std::FILE* out) {
     std::vector<std::string> names;
     for (const auto& a : args)
         if (a[0] != '/') names.push_back(a);  // switches (/B, /V, /Y) change nothing here
@@ -164,4 +159,25 @@ int copy_command(const std::vector<std::string>& args, std::FILE* out) {
     std::fprintf(out, "%9d file(s) copied\n", copied);
     if (!all_ok) return 1;
     return 0;
+}
+
+}  // namespace
+
+int copy_command(const std::vector<std::string>& args, std::FILE* out) {
+    // What COPY prints reaches out in one write when it ends: a line for
+    // every file would cost a write each (the log is written unbuffered).
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* printed = out ? open_memstream(&text, &size) : nullptr;
+    if (!printed) {
+        static std::FILE* null_out = std::fopen("/dev/null", "w");
+        return run_copy(args, out ? out : null_out);
+    }
+    const int result = run_copy(args, printed);
+    const int saved = dos_errno;
+    std::fclose(printed);
+    std::fwrite(text, 1, size, out);
+    std::free(text);
+    dos_errno = saved;
+    return result;
 }
