@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 
 #include "fs_test_fixture.h"
+#include "host/fs/fs_internal.h"
 
 TEST_F(FsTest, TextModeTranslatesLineEndsAndStopsAtCtrlZ) {
     map('C', "c");
@@ -110,6 +112,59 @@ TEST_F(FsTest, CloseAllFilesClosesOnlyWhatIsStillOpen) {
     close(other);
 }
 
+// Attribute bits are kept by a file's change time; every change another
+// program makes to the file (its extended attribute, its mode, a new file
+// under the name) is seen by the next lookup and the next listing.
+TEST_F(FsTest, KeptAttributesFollowChangesMadeElsewhere) {
+    map('C', "c");
+    put("c/F.TXT", "x");
+    put("c/NEW.TXT", "y");
+    const std::string host = (tmp / "c/F.TXT").string(), other = (tmp / "c/NEW.TXT").string();
+    if (setxattr(host.c_str(), "user.DOSATTRIB", "0x20", 4, 0) != 0)
+        GTEST_SKIP() << "no user extended attributes on this file system";
+    fs_attribute_keeping_for_tests(0);  // keep values of files changed just now
+    auto set_value = [](const std::string& file, const char* value) {
+        return value ? setxattr(file.c_str(), "user.DOSATTRIB", value, std::strlen(value), 0)
+                     : removexattr(file.c_str(), "user.DOSATTRIB");
+    };
+    auto change_time = [&] {
+        struct stat st {};
+        stat(host.c_str(), &st);
+        return st.st_ctim;
+    };
+    struct Step {
+        const char* what;
+        std::function<int()> change;
+        unsigned expected;
+    } steps[] = {
+        {"hidden", [&] { return set_value(host, "0x2"); }, FA_HIDDEN},
+        {"system", [&] { return set_value(host, "0x4"); }, FA_SYSTEM},
+        {"removed", [&] { return set_value(host, nullptr); }, 0},
+        {"hidden again", [&] { return set_value(host, "0x22"); }, FA_HIDDEN | FA_ARCH},
+        {"read-only", [&] { return chmod(host.c_str(), 0444); }, FA_HIDDEN | FA_ARCH | FA_RDONLY},
+        {"another file", [&] { return set_value(other, "0x4") || rename(other.c_str(), host.c_str()); }, FA_SYSTEM},
+    };
+    for (const auto& step : steps) {
+        unsigned attr = 99;
+        ASSERT_EQ(0, dos_getfileattr("C:\\F.TXT", &attr));  // kept from here on
+        DosFind f{};
+        ASSERT_EQ(0, dos_findfirst("C:\\*.TXT", &f, FA_HIDDEN | FA_SYSTEM));
+        dos_findclose(&f);
+        // A change within the tick of a coarse clock is made again until
+        // the file's change time moves.
+        const struct timespec before = change_time();
+        do ASSERT_EQ(0, step.change()) << step.what;
+        while (std::string(step.what) != "another file" && change_time().tv_sec == before.tv_sec &&
+               change_time().tv_nsec == before.tv_nsec);
+        ASSERT_EQ(0, dos_getfileattr("C:\\F.TXT", &attr));
+        EXPECT_EQ(step.expected, attr) << step.what;
+        ASSERT_EQ(0, dos_findfirst("C:\\F.TXT", &f, FA_HIDDEN | FA_SYSTEM)) << step.what;
+        EXPECT_EQ(step.expected, f.attrib) << step.what << " (listing)";
+        dos_findclose(&f);
+    }
+    fs_attribute_keeping_for_tests(2);
+}
+
 TEST_F(FsTest, DosAttribExtendedAttribute) {
     map('C', "c");
     put("c/F.TXT", "x");
@@ -120,12 +175,18 @@ TEST_F(FsTest, DosAttribExtendedAttribute) {
         {"0x20", FA_ARCH}, {"0x22", FA_HIDDEN | FA_ARCH}, {"0x6", FA_HIDDEN | FA_SYSTEM},
         {"hidden", 0}, {"0x", 0}, {"22", 0}, {"0xZZ", 0},
     };
-    for (const auto& c : cases) {
-        ASSERT_EQ(0, setxattr(host.c_str(), "user.DOSATTRIB", c.value, std::strlen(c.value), 0));
-        unsigned attr = 99;
-        ASSERT_EQ(0, dos_getfileattr("C:\\F.TXT", &attr));
-        EXPECT_EQ(c.expected, attr) << c.value;
+    // Read relative to the directory (getxattrat, where the kernel has it)
+    // and through the /proc path of older kernels.
+    for (bool through_proc : {false, true}) {
+        fs_attributes_through_proc_for_tests(through_proc);
+        for (const auto& c : cases) {
+            ASSERT_EQ(0, setxattr(host.c_str(), "user.DOSATTRIB", c.value, std::strlen(c.value), 0));
+            unsigned attr = 99;
+            ASSERT_EQ(0, dos_getfileattr("C:\\F.TXT", &attr));
+            EXPECT_EQ(c.expected, attr) << c.value << (through_proc ? " through /proc" : "");
+        }
     }
+    fs_attributes_through_proc_for_tests(false);
     ASSERT_EQ(0, dos_setfileattr("C:\\F.TXT", FA_HIDDEN | FA_SYSTEM));
     char v[16] = {};
     ASSERT_EQ(3, getxattr(host.c_str(), "user.DOSATTRIB", v, sizeof v));

@@ -316,8 +316,9 @@ void read_reports() {
     }
 }
 
-// File systems whose directories others change out of inotify's sight.
-bool changed_from_elsewhere(int dir_fd) {
+}  // namespace
+
+bool fs_changed_from_elsewhere(int dir_fd) {
     struct statfs fs {};
     if (fstatfs(dir_fd, &fs) != 0) return true;
     switch (static_cast<unsigned long>(fs.f_type)) {
@@ -329,6 +330,8 @@ bool changed_from_elsewhere(int dir_fd) {
         return false;
     }
 }
+
+namespace {
 
 void forget(std::map<DirKey, KeptDir>::iterator it) {
     drop_watch(it->second);
@@ -404,7 +407,7 @@ const DirIndex* fs_dir_index(int dir_fd, DirId* id) {
     KeptDir k;
     // Watched before it is read: a change during the read is reported.
     add_watch(dir_fd, key, k);
-    k.complete = k.watch >= 0 && !changed_from_elsewhere(dir_fd);
+    k.complete = k.watch >= 0 && !fs_changed_from_elsewhere(dir_fd);
     if (!fs_scan_directory(dir_fd, k.index, have_previous ? &previous : nullptr)) {
         int saved = errno;
         drop_watch(k);

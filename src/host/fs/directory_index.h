@@ -68,6 +68,10 @@ struct DirReportsScope {
     DirReportsScope(const DirReportsScope&) = delete;
     DirReportsScope& operator=(const DirReportsScope&) = delete;
 };
+// true for file systems whose entries others change out of this machine's
+// inotify sight (network and FUSE file systems), or when that cannot be
+// told.
+bool fs_changed_from_elsewhere(int fd);
 // Whether a listing of the directory is kept now (no host call).
 bool fs_dir_is_kept(const DirId& id);
 // The layer itself made (present) or removed host_name in dir_fd, by one

@@ -1,15 +1,21 @@
 // DOS attributes of host entries and DOS packed dates.
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
+#include <unordered_map>
 #include <vector>
 
 #include "host/dos_number.h"
+#include "host/fs/directory_index.h"
 #include "host/fs/fs_internal.h"
 
 namespace {
@@ -29,7 +35,28 @@ struct EntryPath {
     }
 };
 
+// getxattrat (Linux 6.13) reads an entry's attribute relative to its
+// directory's descriptor, without following the entry and without the walk
+// of a /proc path, which costs several times as much; every listing reads
+// one attribute per entry. Kernels without it (ENOSYS), or a filter that
+// refuses it (EPERM), leave the /proc path.
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464  // one number on every architecture
+#endif
+struct GetxattratArgs {  // struct xattr_args of the kernel
+    std::uint64_t value;
+    std::uint32_t size;
+    std::uint32_t flags;
+};
+bool getxattrat_usable = true;
+
 ssize_t entry_getxattr(int dir_fd, const std::string& name, char* value, std::size_t size) {
+    if (getxattrat_usable && !name.empty()) {
+        GetxattratArgs args{reinterpret_cast<std::uintptr_t>(value), static_cast<std::uint32_t>(size), 0};
+        long n = syscall(SYS_getxattrat, dir_fd, name.c_str(), AT_SYMLINK_NOFOLLOW, attr_name, &args, sizeof args);
+        if (n >= 0 || (errno != ENOSYS && errno != EPERM)) return n;
+        getxattrat_usable = false;
+    }
     EntryPath p(dir_fd, name);
     return p.follow ? getxattr(p.text, attr_name, value, size) : lgetxattr(p.text, attr_name, value, size);
 }
@@ -44,7 +71,79 @@ int entry_removexattr(int dir_fd, const std::string& name) {
     return p.follow ? removexattr(p.text, attr_name) : lremovexattr(p.text, attr_name);
 }
 
+// The hidden, system and archive bits last read from a regular file, kept
+// by its identity with the change time it had then. Every change of an
+// extended attribute or of the mode sets a new change time, so an entry
+// whose status shows the same change time still has the same value and
+// its attribute need not be read again (every listing reads one per
+// entry). Two guards keep that exact: a value is kept only when its change
+// time lies at least keep_after_seconds in the past when it is read, so
+// that a second change within the same tick of a coarse clock cannot hide
+// behind an equal change time; and only on file systems that this machine
+// alone changes (a server's clock is not ours). Directories are not kept:
+// one may be the root of another file system mounted there.
+struct FileId {
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const FileId& o) const { return dev == o.dev && ino == o.ino; }
+};
+struct FileIdHash {
+    std::size_t operator()(const FileId& f) const { return std::hash<ino_t>()(f.ino) * 31 + f.dev; }
+};
+struct KeptBits {
+    struct timespec ctime;
+    unsigned bits;
+};
+constexpr std::size_t max_kept_bits = 1 << 17;
+std::unordered_map<FileId, KeptBits, FileIdHash> kept_bits;
+std::unordered_map<dev_t, bool> device_is_local;  // by st_dev: changed by this machine alone
+time_t keep_after_seconds = 2;
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+const KeptBits* kept_bits_of(const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) return nullptr;
+    auto it = kept_bits.find({st.st_dev, st.st_ino});
+    return it != kept_bits.end() && same_time(it->second.ctime, st.st_ctim) ? &it->second : nullptr;
+}
+
+void keep_bits(int dir_fd, const struct stat& st, unsigned bits) {
+    if (!S_ISREG(st.st_mode)) return;
+    struct timespec now {};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0 || st.st_ctim.tv_sec > now.tv_sec - keep_after_seconds) return;
+    auto local = device_is_local.find(st.st_dev);
+    if (local == device_is_local.end())
+        local = device_is_local.emplace(st.st_dev, !fs_changed_from_elsewhere(dir_fd)).first;
+    if (!local->second) return;
+    if (kept_bits.size() >= max_kept_bits) kept_bits.clear();
+    kept_bits[{st.st_dev, st.st_ino}] = {st.st_ctim, bits};
+}
+
+// The bits user.DOSATTRIB holds for the entry; 0 without it.
+unsigned read_bits(int dir_fd, const std::string& host_name) {
+    char v[128];
+    ssize_t n = entry_getxattr(dir_fd, host_name, v, sizeof v);
+    if (n > 0) return parse_dosattrib(v, static_cast<std::size_t>(n)) & xattr_bits;
+    if (n < 0 && errno == ERANGE) {
+        // A long value: Samba keeps more after the text and its NUL.
+        std::vector<char> whole(static_cast<std::size_t>(std::max<ssize_t>(0, entry_getxattr(dir_fd, host_name, nullptr, 0))));
+        n = whole.empty() ? -1 : entry_getxattr(dir_fd, host_name, whole.data(), whole.size());
+        if (n > 0) return parse_dosattrib(whole.data(), static_cast<std::size_t>(n)) & xattr_bits;
+    }
+    return 0;
+}
+
 }  // namespace
+
+void fs_attribute_keeping_for_tests(long seconds) {
+    kept_bits.clear();
+    device_is_local.clear();
+    keep_after_seconds = seconds;
+}
+
+void fs_attributes_through_proc_for_tests(bool through_proc) { getxattrat_usable = !through_proc; }
 
 unsigned parse_dosattrib(const char* v, std::size_t n) {
     std::string_view text(v, n);
@@ -65,16 +164,10 @@ unsigned fs_attributes(int dir_fd, const std::string& host_name, const struct st
     unsigned a = 0;
     if (S_ISDIR(st.st_mode)) a |= FA_DIREC;
     if (fs_readonly_attr(st)) a |= FA_RDONLY;
-    char v[128];
-    ssize_t n = entry_getxattr(dir_fd, host_name, v, sizeof v);
-    if (n > 0) return a | (parse_dosattrib(v, static_cast<std::size_t>(n)) & xattr_bits);
-    if (n < 0 && errno == ERANGE) {
-        // A long value: Samba keeps more after the text and its NUL.
-        std::vector<char> whole(static_cast<std::size_t>(std::max<ssize_t>(0, entry_getxattr(dir_fd, host_name, nullptr, 0))));
-        n = whole.empty() ? -1 : entry_getxattr(dir_fd, host_name, whole.data(), whole.size());
-        if (n > 0) a |= parse_dosattrib(whole.data(), static_cast<std::size_t>(n)) & xattr_bits;
-    }
-    return a;
+    if (const KeptBits* kept = kept_bits_of(st)) return a | kept->bits;
+    unsigned bits = read_bits(dir_fd, host_name);
+    keep_bits(dir_fd, st, bits);
+    return a | bits;
 }
 
 void dos_pack_time(std::time_t t, std::uint16_t& date, std::uint16_t& time) {

@@ -178,6 +178,13 @@ std::string dos_fcb_key(std::string_view name);
 // directory itself).
 unsigned fs_attributes(int dir_fd, const std::string& host_name, const struct stat& st);
 inline bool fs_readonly_attr(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+// Tests: read attributes through the /proc path, as kernels without
+// getxattrat do (true), or with getxattrat where the kernel has it.
+void fs_attributes_through_proc_for_tests(bool through_proc);
+// Tests: the hidden, system and archive bits of a file are kept by its
+// change time once that lies this many seconds in the past (2 by default);
+// forgets what was kept.
+void fs_attribute_keeping_for_tests(long seconds);
 // The value of user.DOSATTRIB: the text "0x22" (optionally followed by a
 // NUL and more, as Samba stores it); anything else counts as no attribute.
 unsigned parse_dosattrib(const char* value, std::size_t size);
