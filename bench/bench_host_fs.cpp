@@ -8,7 +8,9 @@
 // - find first / find next over the same 10,000 files against `ls -l`;
 // - lookups of 200 lower-case names in a 2,000-entry directory (DOS names
 //   in upper case, so the listing answers) against stat(2) of the same
-//   host names, in a directory changed just before each pass.
+//   host names, in a directory changed just before each pass;
+// - find first of one name without wildcards in that directory (one
+//   lookup, no pass over the listing) against stat(2) of its host name.
 #include <sys/stat.h>
 #include <stdlib.h>
 
@@ -127,6 +129,18 @@ bool lookups_by_stat() {
     return true;
 }
 
+bool find_one() {
+    DosFind f{};
+    const bool found = dos_findfirst("C:\\WIDE\\W1234.DAT", &f, FA_RDONLY | FA_ARCH) == 0;
+    dos_findclose(&f);
+    return found;
+}
+
+bool stat_one() {
+    struct stat st {};
+    return stat((big().wide() / "w1234.dat").c_str(), &st) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,5 +169,9 @@ int main(int argc, char** argv) {
                      },
                      lookups_ours},
                     {"stat", [] { return age(big().wide(), false); }, lookups_by_stat}});
+    bench::compare({"find of one name in 2000",
+                    {"dos_findfirst", [] { return mounted = mounted || mount_drives(); }, find_one},
+                    {"stat", nullptr, stat_one},
+                    101});
     return bench::bench_main(argc, argv);
 }
