@@ -116,7 +116,7 @@ TEST_F(TreeWalk, TraceOfSmallCopyAndRemoval) {
                              "command copy C:\\S\\SUB D:\\O\\SUB\n";
     EXPECT_EQ(log.substr(0, head.size()), head) << log;
     // What COPY itself prints lands between the command and its result.
-    EXPECT_EQ(log.substr(log.size() - 6), "ret=0\n") << log;
+    EXPECT_EQ(log.substr(head.size()), "C:\\S\\SUB\\X.TXT\n        1 file(s) copied\nret=0\n") << log;
 
     dos_close_stdout();
     fs::remove(l_dir / "LOG.TXT");
