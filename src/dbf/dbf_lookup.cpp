@@ -96,8 +96,11 @@ constexpr long long scan_block_size = 64 * 1024;
 // length. The table is read in large blocks of whole records and only each
 // record's key bytes are looked at; a record whose key field does not lie
 // whole in the file is never compared (the scan ends with the file), and a
-// read that fails ends the scan.
-long long dbf_find_key(const LookupTable& t, const char* key, const FieldPlace& key_field) {
+// read that fails ends the scan. The found record's bytes, as far as the
+// file holds them, go to *record. The stream stands right after t.head
+// (read from offset 0) when it is called.
+long long dbf_find_key(const LookupTable& t, const char* key, const FieldPlace& key_field,
+                       std::vector<char>* record) {
     const std::size_t key_length = std::strlen(key);
     if (key_length > key_field.length) return -1;  // no field text is that long
     const std::size_t decisive = std::min<std::size_t>(key_length + 1, key_field.length);
@@ -114,7 +117,17 @@ long long dbf_find_key(const LookupTable& t, const char* key, const FieldPlace& 
     std::unique_ptr<char[]> block(new (std::nothrow) char[block_bytes + KeyPrefix::size]);
     if (!block) return -1;
     const KeyPrefix prefix(key, decisive);
-    if (std::fseek(t.file, static_cast<long>(header_length), SEEK_SET) != 0) return -1;
+    // The rest of the header is read past rather than sought over: a seek
+    // would drop what the stream already holds of the records. (The fields
+    // found lie inside the header, so t.head never reaches past it.)
+    long long skip = header_length - static_cast<long long>(t.head.size());
+    if (skip < 0 && std::fseek(t.file, static_cast<long>(header_length), SEEK_SET) != 0) return -1;
+    while (skip > 0) {
+        const long long n = std::min(skip, block_bytes);
+        if (std::fread(block.get(), 1, static_cast<std::size_t>(n), t.file) != static_cast<std::size_t>(n))
+            return -1;
+        skip -= n;
+    }
     for (long long first = 0; first < records; first += per_block) {
         const long long count = std::min(per_block, records - first);
         const long long full = count * record_length;
@@ -128,8 +141,11 @@ long long dbf_find_key(const LookupTable& t, const char* key, const FieldPlace& 
         for (long long i = 0; i < count; ++i, field += record_length) {
             if (!prefix.could_match(field)) continue;
             if (decisive <= KeyPrefix::size ||
-                std::memcmp(field + KeyPrefix::size, key + KeyPrefix::size, decisive - KeyPrefix::size) == 0)
+                std::memcmp(field + KeyPrefix::size, key + KeyPrefix::size, decisive - KeyPrefix::size) == 0) {
+                const char* start = block.get() + i * record_length;
+                record->assign(start, start + std::min(record_length, got - i * record_length));
                 return first + i;
+            }
         }
     }
     return -1;
@@ -156,13 +172,20 @@ int lookup_in_file(std::FILE* file, int mode, char* value, const char* key, int 
     if (dbf_locate_field(t, value_field, value_place) != 0) return -1;
     if (dbf_locate_field(t, key_field, key_place) != 0) return -1;
     if (key_place.length > max_key_length) return -1;
-    const long long index = dbf_find_key(t, key, key_place);
+    std::vector<char> record;
+    const long long index = dbf_find_key(t, key, key_place, &record);
     if (index < 0) return -1;
     const long long at = dbf_header_length(t.header()) + value_place.offset +
                          index * static_cast<long long>(dbf_header_record_length(t.header()));
     // The value must lie within the file's data: a write never lengthens it.
     if (at + value_place.length > t.size) return -1;
     if (mode == 0) {
+        // The value is in the record the scan read.
+        if (value_place.offset + value_place.length <= record.size()) {
+            std::memcpy(value, record.data() + value_place.offset, value_place.length);
+            value[value_place.length] = 0;
+            return 0;
+        }
         if (!dbf_read_at(file, at, value, value_place.length)) return -1;
         value[value_place.length] = 0;
         return 0;

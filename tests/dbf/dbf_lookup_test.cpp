@@ -130,6 +130,34 @@ TEST_F(DbfTest, LookupFindsKeysAcrossReadBlocks) {
     EXPECT_EQ(dbf_lookup_read(path.c_str(), value, pad("3999", 8).c_str(), 1, 3), -1);
 }
 
+TEST_F(DbfTest, LookupStepsOverWhatTheHeaderHoldsAfterItsDescriptors) {
+    // Headers longer than their descriptors (a backlink area, padding): the
+    // records begin where the header length says, whatever the fields
+    // asked for, with padding shorter and longer than a read block.
+    TableBytes t;
+    t.fields = {{"KEY", 'C', 8}, {"NAME", 'C', 30}, {"VER", 'C', 5}};
+    for (int i = 0; i < 3000; ++i) t.records.push_back(pad(std::to_string(i), 8) + pad("P" + std::to_string(i), 30) + pad(std::to_string(i % 97), 5));
+    const std::string plain = t.bytes();
+    for (std::size_t extra : {0u, 1u, 263u, 65000u}) {
+        std::string bytes = plain;
+        bytes.insert(t.header_length(), std::string(extra, 'x'));
+        const std::size_t length = t.header_length() + extra;
+        bytes[8] = static_cast<char>(length & 0xFF);
+        bytes[9] = static_cast<char>(length >> 8);
+        const std::string path = put(bytes);
+        for (int i : {0, 1488, 1489, 2999}) {
+            SCOPED_TRACE(std::to_string(extra) + " bytes after the descriptors, record " + std::to_string(i));
+            char value[40] = {};
+            ASSERT_EQ(dbf_lookup_read(path.c_str(), value, pad(std::to_string(i), 8).c_str(), 1, 3), 0);
+            EXPECT_EQ(std::string(value), pad(std::to_string(i % 97), 5));
+            ASSERT_EQ(dbf_lookup_read(path.c_str(), value, pad(std::to_string(i), 8).c_str(), 1, 2), 0);
+            EXPECT_EQ(std::string(value), pad("P" + std::to_string(i), 30));
+            ASSERT_EQ(dbf_lookup_read(path.c_str(), value, pad("P" + std::to_string(i), 30).c_str(), 2, 1), 0);
+            EXPECT_EQ(std::string(value), pad(std::to_string(i), 8));
+        }
+    }
+}
+
 TEST_F(DbfTest, LookupComparesTheKeyFieldAsText) {
     // The field's text ends at its first zero byte; only the key field of a
     // record counts, wherever else the key's bytes stand.
