@@ -5,7 +5,8 @@
 // must be a valid 8.3 name, unique, and lead back to exactly its own
 // entry, and every entry must be listed once. The rest, one DOS path a
 // line, is created, written, renamed, deleted, copied and given
-// attributes: nothing outside the drive may change.
+// attributes: nothing outside the drive may change, whether directories
+// are reached through openat2 or the walk of one openat per component.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::create_directory_symlink(root / "outside", d / "out");
     fs::create_symlink(root / "outside" / "SECRET.TXT", d / "SECRET.TXT");
     host_fs_reset();
+    // Half the inputs reach directories by the O_NOFOLLOW walk that kernels
+    // without openat2 use.
+    fs_allow_openat2(size % 2 == 0);
     std::string error;
     if (!host_add_medium('C', (root / "c").string(), error)) std::abort();
 
