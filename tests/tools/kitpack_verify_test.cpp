@@ -76,6 +76,13 @@ TEST(KitpackVerify, EveryProblemIsNamedWithItsDisketteAndFile) {
          "disk 1 (DISK1): KIT.###: start.exe is not on disk 1"},
         {"a file on no diskette", [](Distribution& k) { fs::remove(k.disk(2) / "README.TXT"); },
          "disk 2 (DISK2): readme.txt: not on disk 2, and the kit has no disk 3 to ask for (new installation)"},
+        {"an update's archive on a later diskette than the one in the drive",
+         [](Distribution& k) {
+             // forms.dat for updates only: never looked for, so never asked for.
+             respelled("\n16384\n12354\n", "\n28672\n12354\n")(k);
+             fs::rename(k.disk(1) / "FORMS.DAT", k.disk(2) / "FORMS.DAT");
+         },
+         "disk 1 (DISK1): forms.dat: taken from disk 1 without a diskette request, but it is not there (update)"},
         {"a damaged archive",
          [](Distribution& k) { write_file(k.disk(2) / "YEAR.LET", make_zip({{"Z.DBF", "z"}}).substr(0, 30)); },
          "disk 2 (DISK2): year.let: the archive does not unpack: "},
