@@ -4,6 +4,7 @@
 // They are written on the DOS services of dos.h alone.
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 // Walks into a directory from the root of the current drive, component by
@@ -33,3 +34,12 @@ bool insert_text(const char* text, std::span<char> destination, int position);
 // G1998. false, with nothing changed, when the name is shorter than the
 // digits.
 bool patch_trailing_digits(char* name, long number);
+// true when path names directory itself or anything below it. Both are
+// full DOS paths ("C:\KOVRA\DATA"); letters compare without regard to ASCII
+// case, "." and ".." components are resolved and a trailing backslash does
+// not count, so C:\KOVRA2 is not inside C:\KOVRA but C:\KOVRA\..\KOVRA\X is.
+[[nodiscard]] bool dos_path_inside(const char* path, const char* directory);
+// Replaces the file at path with size bytes of data all at once (through
+// dos_fopen_atomic). 0, or -1 with the old file (if any) left as it was
+// when the new content could not be written whole.
+[[nodiscard]] int dos_replace_file(const char* path, const void* data, std::size_t size);

@@ -1,5 +1,5 @@
 // read_number_field: a numeric setting of a package table; a damaged table
-// ends the run.
+// ends the run. read_number_value: the same reading without the report.
 #include "preserve/number_field.h"
 
 #include <cstdint>
@@ -27,13 +27,19 @@ int decimal_value(const char* text) {
 
 }  // namespace
 
+bool read_number_value(const char* table, const char* key, int key_field, int value_field,
+                       int* number) {
+    std::memset(field_value, 0, sizeof field_value);
+    if (dbf_lookup_read(table, field_value, key, key_field, value_field) != 0) return false;
+    *number = decimal_value(field_value);
+    return true;
+}
+
 int read_number_field(const char* directory, const char* table, const char* key, int key_field,
                       int value_field) {
     std::snprintf(error_context, sizeof error_context, "Испорчен файл %s\\%s"_cp, directory, table);
-    std::memset(field_value, 0, sizeof field_value);
-    if (dbf_lookup_read(table, field_value, key, key_field, value_field) != 0)
+    int number = 0;
+    if (!read_number_value(table, key, key_field, value_field, &number) || number == 0)
         report_fatal(msg_file_unreadable, DetailMode::with_system_error);
-    int number = decimal_value(field_value);
-    if (number == 0) report_fatal(msg_file_unreadable, DetailMode::with_system_error);
     return number;
 }

@@ -1,20 +1,30 @@
-// The installation plan: the target dialog, the log, and the checks of the
-// distribution diskette.
+// The installation plan: the target dialog, the log, the checks of the
+// distribution diskette, new installation or update with the kit's rules
+// (plan_rules.cpp), and the free space. Nothing of the package is written
+// before it has passed; every refusal ends the run here.
 #include "run/plan.h"
 
 #include <cstdio>
 
 #include "host/cp866.h"
 #include "host/dos.h"
+#include "host/dos_paths.h"
 #include "host/dos_string.h"
+#include "preserve/previous_version.h"
 #include "run/abort_run.h"
 #include "run/install_log.h"
+#include "run/plan_forms.h"
+#include "run/plan_rules.h"
+#include "run/plan_version_file.h"
 #include "run/run_context.h"
+#include "run/version_file.h"
 #include "ui/dialogs.h"
 #include "ui/error_dialog.h"
 #include "ui/title_screen.h"
 
 namespace {
+
+const char* checking_disks() { return "   Проверка дисков   "_cp; }
 
 // A plain file (not a directory) of that name in the current directory.
 bool file_in_current_directory(const char* name) {
@@ -47,11 +57,110 @@ void choose_target() {
             std::snprintf(names[i], sizeof names[i], "%s", names[0]);
 }
 
+void enter_source_directory() {
+    dos_setdisk(run_context.source_drive);
+    if (enter_path(run_context.source_dir) != 0) report_fatal(msg_diskette_removed);
+}
+
+// The distribution diskette is still there and complete.
+void check_distribution() {
+    enter_source_directory();
+    show_status(checking_disks());
+    if (!file_in_current_directory("start.exe")) {
+        std::snprintf(error_context, sizeof error_context, "Не найден файл %c:\\start.exe"_cp,
+                      run_context.source_letter);
+        report_fatal(msg_file_not_on_diskette);
+    }
+    enter_source_directory();
+    if (check_disk1_files() != plan_check_passed) report_fatal(msg_file_not_on_diskette);
+}
+
+// The installer's side of the rules: the operator is asked, the previous
+// version saved and the version file written.
+ErrorCode save_previous_version(RuleFacts&) {
+    PreserveTarget target{run_context.target_letter, run_context.target_drive,
+                          run_context.target_dir, run_context.network_version,
+                          run_context.server_install};
+    return preserve_previous_version(target);
+}
+
+void version_file(RuleFacts& facts) { write_version_file(facts.version_text); }
+
+const PlanHooks installer_hooks = {
+    nullptr, ask_forms_question, save_previous_version, version_file, nullptr,
+};
+
+// Update rules, with the target directory current; the facts they settle
+// go into the run context.
+void apply_update_rules() {
+    RuleFacts facts{};
+    facts.kit = &run_context.description;
+    facts.target_drive = run_context.target_drive;
+    facts.target_dir = run_context.target_dir;
+    facts.network_version = run_context.network_version;
+    facts.server_install = run_context.server_install;
+    ErrorCode refusal = run_update_rules(facts, installer_hooks);
+    // Message 267 names the program to start once; the installation
+    // directory is current for it.
+    if (refusal == msg_never_started)
+        report_fatal(refusal, DetailMode::message, installed_version_text());
+    if (refusal) report_fatal(refusal);
+    run_context.server_path_set = facts.server_path_set;
+    run_context.installed_version = facts.installed_version;
+    std::snprintf(run_context.version_text, sizeof run_context.version_text, "%s",
+                  facts.version_text);
+    run_context.stand0o_present = facts.stand0o_present;
+    run_context.stand55a_recent = facts.stand55a_recent;
+    run_context.stand550_present = facts.stand550_present;
+}
+
+// New installation or update, and the rules of each.
+void settle_target() {
+    const InstallDescription& kit = run_context.description;
+    dos_setdisk(run_context.target_drive);
+    dos_chdir("\\");
+    bool entered = enter_path(run_context.target_dir) == 0;
+    TargetKind kind = classify_target(entered, kit.key_table);
+    static_cast<void>(enter_path(run_context.target_dir));
+
+    std::int16_t required_kb = kit.new_install_kb;
+    if (kind == TargetKind::foreign) {
+        std::snprintf(error_context, sizeof error_context, "%s", run_context.target_dir);
+        report_fatal(msg_foreign_directory);
+    }
+    if (kind == TargetKind::update) {
+        run_context.install_mode = install_update;
+        required_kb = kit.update_kb;
+        apply_update_rules();
+        show_status(checking_disks());
+    } else {
+        run_context.install_mode = install_new;
+    }
+
+    std::int32_t free_kb = 0;
+    if (check_free_space(run_context.target_drive, required_kb, &free_kb) != plan_check_passed) {
+        std::snprintf(error_context, sizeof error_context,
+                      "На диске %c необходимо еще %d Кбайт"_cp, run_context.target_letter,
+                      static_cast<std::int16_t>(required_kb - free_kb));
+        report_fatal(msg_target_too_full);
+    }
+    // The final rules of an update ran with the update rules, before
+    // anything on the target could change.
+    if (run_context.install_mode == install_new)
+        if (ErrorCode refusal = final_new_refusal(kit)) report_fatal(refusal);
+}
+
 }  // namespace
 
-void run_installation_plan() {
+void choose_target_and_open_log() {
     choose_target();
     open_install_log();
+}
+
+void run_installation_plan() {
+    choose_target_and_open_log();
+    check_distribution();
+    settle_target();
 }
 
 int check_disk1_files() {
@@ -59,7 +168,7 @@ int check_disk1_files() {
     // An empty source directory is the root of the drive.
     const char* dir = run_context.source_dir[0] ? run_context.source_dir : "\\";
     dos_chdir(dir);
-    show_status("   Проверка дисков   "_cp);
+    show_status(checking_disks());
     const auto& files = run_context.description.disk1_files;
     for (int i = 0; i <= max_disk1_files && files[i][0] != 0; ++i) {
         if (!file_in_current_directory(files[i])) {

@@ -1,11 +1,25 @@
-// The installation plan.
+// The installation plan: everything that is decided before the first file
+// of the package is written.
 #pragma once
 
-// What the checks of the plan return when everything is in order.
+#include <cstdint>
+
+// What the two checks of the plan give when everything is in order.
 inline constexpr int plan_check_passed = 0x2000;
 
-// Runs the plan as far as it is built; returns when it is settled.
+// Runs the plan: the target dialog, the log, the distribution diskette,
+// new installation or update with the kit's rules, the forms questions, the
+// year directories, the version file and the free space. Returns when the
+// plan is settled; every refusal ends the run inside.
 void run_installation_plan();
-// plan_check_passed when every disk-1 file is in the distribution
-// directory; otherwise 0 with error_context naming the first missing one.
+// The first steps of the plan alone: the target dialog, the renaming of the
+// entries that named the default directory, and the log.
+void choose_target_and_open_log();
+// plan_check_passed when every disk-1 file is in the source directory, else 0
+// with error_context naming the first missing one.
 [[nodiscard]] int check_disk1_files();
+// plan_check_passed when drive (0 = A) has at least required_kb free, else 1;
+// *free_kb receives the free KB. When the drive cannot tell its free space
+// the check passes (the copies report their own failures) and *free_kb is
+// -1.
+[[nodiscard]] int check_free_space(int drive, std::int32_t required_kb, std::int32_t* free_kb);

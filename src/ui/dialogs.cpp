@@ -108,14 +108,20 @@ enum class StepMove { stay, completed, backed_out };
 
 // Moves a step form on by the key that ended step *step: Esc or F10 goes
 // back (back from step 1 leaves the form), Enter goes forward unless this
-// is the path step and the path is refused; completed once Enter has left
-// last_step.
+// is the path step and the path is refused, by the path checks or by the
+// caller's place_check; completed once Enter has left last_step.
 StepMove next_step(int* step, std::uint16_t key, int path_step, std::span<char> path,
-                   int last_step) {
+                   int last_step, PlaceCheck place_check = nullptr) {
     if (is_back(key)) {
         if (--*step < 1) return StepMove::backed_out;
     } else if (key == KEY_ENTER) {
-        if (*step == path_step && validate_path(path) != path_accepted) return StepMove::stay;
+        if (*step == path_step) {
+            if (validate_path(path) != path_accepted) return StepMove::stay;
+            if (const char* refusal = place_check ? place_check(path.data()) : nullptr) {
+                show_line_message(refusal);
+                return StepMove::stay;
+            }
+        }
         ++*step;
         if (*step > last_step) return StepMove::completed;
     }
@@ -159,7 +165,8 @@ TargetChoice target_dialog(std::span<char> directory, TargetChoice choice) {
     return choice;
 }
 
-SaveChoice save_dialog(std::span<char> directory, char target_letter, SaveChoice choice) {
+SaveChoice save_dialog(std::span<char> directory, char target_letter, SaveChoice choice,
+                       PlaceCheck place_check) {
     char path[path_buffer_size];
     draw_panel();
     make_path_text(path, target_letter, directory);
@@ -177,7 +184,8 @@ SaveChoice save_dialog(std::span<char> directory, char target_letter, SaveChoice
             win_print(18, 7, attr_question, "Где сохранять : "_cp);
             key = edit_path_field(18, path, &choice.letter, &choice.drive);
         }
-        StepMove move = next_step(&step, key, 2, path, choice.requested == 1 ? 2 : 1);
+        StepMove move =
+            next_step(&step, key, 2, path, choice.requested == 1 ? 2 : 1, place_check);
         if (move == StepMove::backed_out) {
             choice.completed = false;
             return choice;

@@ -35,10 +35,15 @@ struct SaveChoice {
 // the default path "%c:%s"). Returns start updated by the operator's
 // answers.
 [[nodiscard]] TargetChoice target_dialog(std::span<char> directory, TargetChoice start);
+// A caller's own check of a path that passed the path checks: nullptr to
+// accept it, or the message (CP866) of the window that refuses it.
+using PlaceCheck = const char* (*)(const char* path);
+
 // directory: on entry the default save place below target_letter's drive;
 // once completed, the accepted save directory (also when the answer was
-// " Нет ", which the caller then ignores).
+// " Нет ", which the caller then ignores). A place that place_check refuses
+// keeps the operator on the path step, as a refused path does.
 [[nodiscard]] SaveChoice save_dialog(std::span<char> directory, char target_letter,
-                                     SaveChoice start);
+                                     SaveChoice start, PlaceCheck place_check = nullptr);
 // Returns the key that ended the choice: Enter, Esc or F10.
 std::uint16_t server_choice(int* flag);

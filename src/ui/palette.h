@@ -32,6 +32,10 @@ inline constexpr int attr_chosen = 0x34;         // red on cyan: the answer chos
 inline constexpr int attr_bar = 0x70;            // black on light grey: bar, field in editing
 inline constexpr int attr_list_border = 0x03;    // cyan on black: a pick list's border
 
+// The forms questions of the plan: a window in the dialog panel's place.
+inline constexpr int attr_forms_text = 0x30;     // black on cyan: the question's rows
+inline constexpr int attr_frame_wiped = 0x11;    // blue on blue: the window taken away
+
 // The error dialog.
 inline constexpr int attr_error_border = 0x13;   // cyan on blue: its double border
 inline constexpr int attr_error_text = 0x4F;     // white on red: the window and its message

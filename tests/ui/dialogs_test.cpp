@@ -252,7 +252,7 @@ TEST_F(Dialogs, PlanRenamesTheInstallationDirectoryAndOpensTheLog) {
     const char* initial[] = {"\\KOVRA", "\\kovra", "\\KOVRA\\DBF", "\\Kovra", "", "\\KOVRA"};
     for (int i = 0; i < 6; ++i) std::snprintf(names[i], sizeof names[i], "%s", initial[i]);
     keys("\"d:\" 0x2B5C \"inst\" Delete Enter Enter");
-    run_installation_plan();
+    choose_target_and_open_log();
     EXPECT_STREQ(run_context.target_dir, "\\inst\\");
     EXPECT_STREQ(names[0], "\\inst\\");
     EXPECT_STREQ(names[1], "\\inst\\");

@@ -8,3 +8,4 @@ int kitpack_archive(int argc, char** argv);      // kitpack archive ARCHIVE INPU
 int kitpack_table(int argc, char** argv);         // kitpack table TEXT FILE
 int kitpack_verify(int argc, char** argv);        // kitpack verify DIST-DIR...
 int kitpack_image(int argc, char** argv);         // kitpack image DIR OUT.img [--size KB]
+int kitpack_plan(int argc, char** argv);          // kitpack plan KIT-DESCRIPTION TARGET-DIR

@@ -10,7 +10,8 @@ static int usage() {
                  "       kitpack dbf FILE | table TEXT FILE | versions DIR\n"
                  "       kitpack archive ARCHIVE INPUT... [--stub FILE]\n"
                  "       kitpack verify DISK... (directories or images)\n"
-                 "       kitpack image DIR OUT.img [--size 1440|720|1200|360]\n");
+                 "       kitpack image DIR OUT.img [--size 1440|720|1200|360]\n"
+                 "       kitpack plan [--network server|workstation] KIT-DESCRIPTION TARGET-DIR\n");
     return 2;
 }
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     if (!std::strcmp(cmd, "image")) return kitpack_image(argc - 1, argv + 1);
     if (!std::strcmp(cmd, "versions")) return kitpack_versions(argc - 1, argv + 1);
     if (!std::strcmp(cmd, "archive")) return kitpack_archive(argc - 1, argv + 1);
+    if (!std::strcmp(cmd, "plan")) return kitpack_plan(argc - 1, argv + 1);
     if (!std::strcmp(cmd, "pack") || !std::strcmp(cmd, "unpack") || !std::strcmp(cmd, "check"))
         return kitpack_description(argc - 1, argv + 1);
     return usage();
