@@ -21,10 +21,6 @@ std::u32string columns(const std::string& utf8_line) {
 
 std::u32string u32(const std::string& utf8) { return columns(utf8); }
 
-int attr_at(const std::string& attrs, int row, int col) {
-    return std::stoi(screen_line(attrs, row).substr(2 * col, 2), nullptr, 16);
-}
-
 TEST(ErrorDialogRun, MissingDescriptionShowsCode256AndEndsTheRun) {
     TempDir drive_a, work;
     write_file(drive_a / "KIT.###", "x");             // in the root, not in DISK1
@@ -65,15 +61,15 @@ TEST(ErrorDialogRun, MissingDescriptionShowsCode256AndEndsTheRun) {
             attr = row_attr[interior_row];
             for (int c = 2; c <= 48; ++c) {
                 bool in_text = c - 2 >= col && c - 2 < col + static_cast<int>(text.size());
-                EXPECT_EQ(attr_at(attrs[0], screen_row, c), in_text ? attr : 0x4F)
+                EXPECT_EQ(dump_attr(attrs[0], screen_row, c), in_text ? attr : 0x4F)
                     << screen_row << "," << c;
             }
         }
         EXPECT_EQ(line.substr(1, 49), expected) << "screen row " << screen_row;
-        EXPECT_EQ(attr_at(attrs[0], screen_row, 1), 0x13) << screen_row;
-        EXPECT_EQ(attr_at(attrs[0], screen_row, 49), 0x13) << screen_row;
+        EXPECT_EQ(dump_attr(attrs[0], screen_row, 1), 0x13) << screen_row;
+        EXPECT_EQ(dump_attr(attrs[0], screen_row, 49), 0x13) << screen_row;
         if (screen_row == 13 || screen_row == 21) {
-            for (int c = 1; c <= 49; ++c) EXPECT_EQ(attr_at(attrs[0], screen_row, c), 0x13);
+            for (int c = 1; c <= 49; ++c) EXPECT_EQ(dump_attr(attrs[0], screen_row, c), 0x13);
         }
     }
     // Nothing of it outside its rectangle.

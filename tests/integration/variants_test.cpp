@@ -54,15 +54,6 @@ bool contains(const std::string& haystack, const std::string& needle) {
     return haystack.find(needle) != std::string::npos;
 }
 
-// Cells of a dumped screen: the text of `len` cells from (row, col) and the
-// attribute of one cell.
-std::string cells(const std::string& screen, int row, int col, int len) {
-    return cp866::to_utf8(cp866::from_utf8(screen_line(screen, row)).substr(col, len));
-}
-int attr(const std::string& attrs, int row, int col) {
-    return std::stoi(screen_line(attrs, row).substr(col * 2, 2), nullptr, 16);
-}
-
 TEST(Variants, TwoDescriptionsWithoutScenSetReadTheFirstFound) {
     Kit kit;
     kit.put("A.###", scrambled_kit_text(description("Первый комплект")));
@@ -99,28 +90,28 @@ TEST(Variants, ListShowsTheFirstFourAndEscapeEndsWithNothingWritten) {
     auto attr_dumps = r.attrs();
     ASSERT_FALSE(attr_dumps.empty());
     const std::string& a = attr_dumps[0];
-    EXPECT_EQ(cells(s, 15, 9, 35), "Выберите нужный вариант установки :");
-    EXPECT_EQ(attr(a, 15, 9), 0x3E);
-    EXPECT_EQ(attr(a, 15, 8), 0x37);
-    EXPECT_EQ(cells(s, 13, 5, 43), "╔" + std::string("═════════════════════════════════════════") + "╗");
-    EXPECT_EQ(cells(s, 21, 5, 43), "╚" + std::string("═════════════════════════════════════════") + "╝");
+    EXPECT_EQ(dump_cells(s, 15, 9, 35), "Выберите нужный вариант установки :");
+    EXPECT_EQ(dump_attr(a, 15, 9), 0x3E);
+    EXPECT_EQ(dump_attr(a, 15, 8), 0x37);
+    EXPECT_EQ(dump_cells(s, 13, 5, 43), "╔" + std::string("═════════════════════════════════════════") + "╗");
+    EXPECT_EQ(dump_cells(s, 21, 5, 43), "╚" + std::string("═════════════════════════════════════════") + "╝");
     const int label_rows[] = {17, 17, 18, 18}, label_cols[] = {7, 25, 7, 25};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(cells(s, label_rows[i], label_cols[i], 15), "Вариант номер " + std::to_string(i + 1)) << i;
+        EXPECT_EQ(dump_cells(s, label_rows[i], label_cols[i], 15), "Вариант номер " + std::to_string(i + 1)) << i;
         for (int c = label_cols[i]; c < label_cols[i] + 15; ++c)
-            EXPECT_EQ(attr(a, label_rows[i], c), i == 0 ? 0x70 : 0x31) << i << " " << c;
+            EXPECT_EQ(dump_attr(a, label_rows[i], c), i == 0 ? 0x70 : 0x31) << i << " " << c;
     }
     for (int c = 6; c <= 45; ++c) {
-        EXPECT_EQ(attr(a, 19, c), 0x31) << c;
-        EXPECT_EQ(attr(a, 16, c), 0x37) << c;
+        EXPECT_EQ(dump_attr(a, 19, c), 0x31) << c;
+        EXPECT_EQ(dump_attr(a, 16, c), 0x37) << c;
     }
-    EXPECT_EQ(attr(a, 17, 46), 0x37);
-    for (int r = 14; r <= 21; ++r) EXPECT_EQ(attr(a, r, 48), 0x07) << r;
-    EXPECT_EQ(attr(a, 13, 48), 0x13);
-    for (int c = 7; c <= 47; ++c) EXPECT_EQ(attr(a, 21, c), 0x03) << c;
-    EXPECT_EQ(attr(a, 21, 6), 0x13);
-    EXPECT_EQ(cells(s, 24, 71, 9), "F10.Выход");
-    for (int c = 0; c < 80; ++c) EXPECT_EQ(attr(a, 24, c), c >= 71 && c <= 73 ? 0x4E : 0x4F) << c;
+    EXPECT_EQ(dump_attr(a, 17, 46), 0x37);
+    for (int r = 14; r <= 21; ++r) EXPECT_EQ(dump_attr(a, r, 48), 0x07) << r;
+    EXPECT_EQ(dump_attr(a, 13, 48), 0x13);
+    for (int c = 7; c <= 47; ++c) EXPECT_EQ(dump_attr(a, 21, c), 0x03) << c;
+    EXPECT_EQ(dump_attr(a, 21, 6), 0x13);
+    EXPECT_EQ(dump_cells(s, 24, 71, 9), "F10.Выход");
+    for (int c = 0; c < 80; ++c) EXPECT_EQ(dump_attr(a, 24, c), c >= 71 && c <= 73 ? 0x4E : 0x4F) << c;
     // Nothing written anywhere; the screen is cleared at the end.
     EXPECT_EQ(tree(kit.a()), a_before);
     EXPECT_TRUE(tree(kit.c()).empty());

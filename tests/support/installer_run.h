@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "host/cp866.h"
+
 namespace kit_test {
 
 namespace fs = std::filesystem;
@@ -78,6 +80,16 @@ inline std::string screen_line(const std::string& screen, int row) {
     std::string line;
     for (int i = 0; i <= row && std::getline(in, line); ++i) {}
     return line;
+}
+
+// The text of len cells of a dumped screen from (row, col), as UTF-8.
+inline std::string dump_cells(const std::string& screen, int row, int col, int len) {
+    return cp866::to_utf8(cp866::from_utf8(screen_line(screen, row)).substr(col, len));
+}
+
+// The attribute of one cell of a dumped attribute screen.
+inline int dump_attr(const std::string& attrs, int row, int col) {
+    return std::stoi(screen_line(attrs, row).substr(2 * col, 2), nullptr, 16);
 }
 
 // Runs a program with arguments, keys written to a script file, in cwd.
