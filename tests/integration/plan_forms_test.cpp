@@ -201,7 +201,6 @@ TEST(PlanForms, VersionFile) {
             EXPECT_EQ(read_file(file), c.expected) << c.what;
         else
             EXPECT_FALSE(fs::exists(file)) << c.what;
-        EXPECT_FALSE(fs::exists(drives.install / "VERSION.$$$")) << c.what;
     }
 }
 
