@@ -24,10 +24,11 @@ const char* const save_default = "Left Enter Enter ";
 struct OldInstallation : TargetDrives {
     fs::path save = c.path / "ZARP.99";
 
-    explicit OldInstallation(const PathsSettings& settings = {}) {
+    explicit OldInstallation(const PathsSettings& settings = {}, const std::string& version = "9.5") {
         kit.key_table = "stand55z.dbf";
-        kit.version_keyword = "none";
-        write_version_table(install / "STAND55Z.DBF", {{"2  ", "9.5"}});
+        kit.version_keyword = "version";
+        kit.version_key = "2";
+        write_version_table(install / "STAND55Z.DBF", {{"2  ", version}});
         write_paths_table(install / "PATHS.DBF", settings);
         write_file(install / "ACCOUNTS.NTX", "index");
         for (const char* year : {"G1997", "G1998", "G1999"}) write_file(install / year / "A.DBF", year);
@@ -56,6 +57,14 @@ std::set<std::string> year_directories(const fs::path& dir) {
     for (const auto& entry : fs::directory_iterator(dir))
         if (entry.is_directory()) years.insert(entry.path().filename().string());
     return years;
+}
+
+// The tree after a plan that went on: the version file (95) is its only
+// change.
+Tree without_version_file(Tree tree) {
+    EXPECT_EQ(tree["KOVRA/VERSION"], "95");
+    tree.erase("KOVRA/VERSION");
+    return tree;
 }
 
 struct ConfigurationCase {
@@ -159,8 +168,34 @@ TEST(PlanPreserve, AnswerNoChangesNothing) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(last_screen(r).find("Сохранять предыдущую версию ?"), std::string::npos);
     EXPECT_EQ(drives.log().find("Error!"), std::string::npos) << drives.log();
-    EXPECT_EQ(tree_of(drives.c.path), c_before);
+    EXPECT_EQ(without_version_file(tree_of(drives.c.path)), c_before);
     EXPECT_EQ(tree_of(drives.d.path), d_before);
+}
+
+// Payroll 9.6 or later: no year-directory step, nothing asked or reported.
+TEST(PlanPreserve, RecentPayrollIsNotSaved) {
+    OldInstallation drives({}, "9.6");
+    RunResult r = drives.run(std::string(single_user) + "\n");  // no key for a save dialog
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(drives.log().find("Error!"), std::string::npos) << drives.log();
+    EXPECT_EQ(year_directories(drives.install), every_year);
+    EXPECT_EQ(read_file(drives.install / "VERSION"), "96");
+}
+
+// Server data that are copied into the save place may not hold it either.
+TEST(PlanPreserve, SavePlaceInsideCopiedServerDataIsRefused) {
+    OldInstallation drives({"1999", "D:\\SERVER", ""});
+    OldInstallation::make_server_data(drives.d.path / "SERVER");
+    const Tree before = tree_of(drives.d.path);
+    RunResult r = drives.run(std::string(single_user) +
+                             "Left Enter \"D:\\SERVER\\OLD\" Enter Enter Esc Right Enter\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    bool refused = false;
+    for (const auto& screen : r.screens())
+        refused |= screen.find("НЕЛЬЗЯ СОХРАНЯТЬ В КАТАЛОГ ДАННЫХ СЕРВЕРА. ПОВТОРИТЕ ВВОД.") !=
+                   std::string::npos;
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(tree_of(drives.d.path), before);
 }
 
 // The current year is read before the question: a year below 1900 gives
@@ -264,7 +299,7 @@ TEST(PlanPreserve, SavePlaceInsideTheInstallationIsRefused) {
                        std::string::npos;
         EXPECT_TRUE(refused) << place;
         EXPECT_EQ(drives.log().find("Error!"), std::string::npos) << place << "\n" << drives.log();
-        EXPECT_EQ(tree_of(drives.c.path), before) << place;
+        EXPECT_EQ(without_version_file(tree_of(drives.c.path)), before) << place;
     }
 }
 
