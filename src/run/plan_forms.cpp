@@ -99,8 +99,11 @@ void ask_forms_question(int number, RuleFacts& facts) {
                   question.rows[i].text);
 
     const char* const items[] = {" ДА "_cp, " НЕТ "_cp, nullptr};
-    int answer =
-        pick_list(19, 15, 20, 36, BOX_NONE, attr_list_border, attr_choice, attr_bar, items, 1);
+    // Tab asks again, as it does in the dialogs; Escape and F10 end the run.
+    int answer = pick_tab;
+    while (answer == pick_tab)
+        answer = pick_list(19, 15, 20, 36, BOX_NONE, attr_list_border, attr_choice, attr_bar,
+                           items, 1);
     if (answer != 0 && answer != 1) abort_run();
     run_context.description.entry_flags[facts.entry] =
         answer == 0 ? unpack_answering_yes : unpack_answering_no;

@@ -116,6 +116,8 @@ const ConfigurationCase configuration_cases[] = {
      join({installation_files, all_years}), every_year, {}, -1},
 };
 
+void PrintTo(const ConfigurationCase& c, std::ostream* os) { *os << c.what; }
+
 class Configuration : public ::testing::TestWithParam<ConfigurationCase> {};
 
 TEST_P(Configuration, SavedAndKept) {
@@ -136,7 +138,9 @@ TEST_P(Configuration, SavedAndKept) {
 
     EXPECT_EQ(listing(drives.save), c.saved) << c.what;
     EXPECT_EQ(year_directories(drives.install), c.install_dirs) << c.what;
-    if (!server.empty()) EXPECT_EQ(year_directories(server_dir), c.server_dirs) << c.what;
+    if (!server.empty()) {
+        EXPECT_EQ(year_directories(server_dir), c.server_dirs) << c.what;
+    }
     // The saved paths.dbf points nowhere; the working one is unchanged.
     EXPECT_EQ(paths_value(drives.save / "PATHS.DBF", "ДИСК СЕРВЕРА"), "") << c.what;
     EXPECT_EQ(paths_value(drives.save / "PATHS.DBF", "ПУТЬ К КОВРА-КАДРАМ"), "") << c.what;
@@ -214,7 +218,9 @@ TEST(PlanPreserve, UnusableCurrentYear) {
         ASSERT_EQ(r.status, 0) << r.err;
         std::string log = drives.log();
         EXPECT_NE(log.find(error_record(c.code)), std::string::npos) << c.year << "\n" << log;
-        if (c.context) EXPECT_NE(log.find(c.context), std::string::npos) << c.year << "\n" << log;
+        if (c.context) {
+            EXPECT_NE(log.find(c.context), std::string::npos) << c.year << "\n" << log;
+        }
         for (const auto& screen : r.screens())
             EXPECT_EQ(screen.find("Сохранять предыдущую версию ?"), std::string::npos) << c.year;
         EXPECT_EQ(tree_of(drives.c.path), before) << c.year;

@@ -67,6 +67,8 @@ const RuleCase update_cases[] = {
      {{"STAND55B.DBF", accounting_96}}, 269},
 };
 
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.what; }
+
 class PlanRules : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(PlanRules, UpdateRule) {
@@ -112,6 +114,8 @@ const KindCase kind_cases[] = {
     {"key table stand55k.dbf there", "stand55k.dbf", {"STAND55K.DBF", "ACCOUNTS.NTX"}, true},
     {"a stand0 table", "stand55b.dbf", {"STAND0E.DBF", "ACCOUNTS.NTX"}, true},
 };
+
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.what; }
 
 class PlanKind : public ::testing::TestWithParam<KindCase> {};
 

@@ -72,7 +72,7 @@ TEST_F(PlanSettled, FormsAnswerSetsTheLastEntryOnly) {
     EXPECT_EQ(flags[4], 16384);
     EXPECT_EQ(run_context.install_mode, install_update);
 
-    run_plan(kit, "Enter Enter Enter");
+    run_plan(kit, "Enter Enter Left Tab Enter");  // Tab asks again, from " НЕТ "
     EXPECT_EQ(run_context.description.entry_flags[3], 0x4000);
     EXPECT_EQ(run_context.description.entry_flags[1], 16384);
 
