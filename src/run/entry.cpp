@@ -151,9 +151,6 @@ int installer_main(int argc, char** argv) {
     // The run: the plan, the entries from the diskettes, completion (which
     // ends the program).
     run_installation_plan();
-    // Until the plan tells an update from a new installation, every run
-    // installs anew.
-    if (run_context.install_mode == install_undecided) run_context.install_mode = install_new;
     process_entries();
     complete_installation();
 }

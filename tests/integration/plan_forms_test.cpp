@@ -119,10 +119,10 @@ TEST(PlanForms, QuestionWindowsCellForCell) {
         drives.kit.entry_flags = {1, 16384};
         if (c.number == 4) write_file(drives.install / "G1999" / "DBF" / "CHABL17.DBF", "");
         RunResult r = drives.run(std::string(single_user) + "Enter\n");
-        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_TRUE(went_past_the_plan(r, drives.log())) << r.err;
         auto screens = r.screens();
         auto attrs = r.attrs();
-        ASSERT_EQ(screens.size(), 3u) << "question " << c.number;  // path, network, the question
+        ASSERT_EQ(screens.size(), 4u) << "question " << c.number;  // path, network, the question
         expect_question_window(screens[2], attrs[2], c);
     }
 }
@@ -160,7 +160,7 @@ TEST(PlanForms, ChartFileOfQuestionFour) {
         if (c.size >= 0) write_file(chart, std::string(std::size_t(c.size), 'c'));
         write_file(drives.install / "G1998" / "DBF" / "CHABL17.DBF", std::string(99, 'c'));
         RunResult r = drives.run(std::string(single_user) + "Enter\n");
-        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_TRUE(went_past_the_plan(r, drives.log())) << r.err;
         EXPECT_EQ(fs::exists(chart), c.remains) << c.what;
         EXPECT_TRUE(fs::exists(drives.install / "G1998" / "DBF" / "CHABL17.DBF")) << c.what;
         EXPECT_NE(drives.log().find(c.logged), std::string::npos) << c.what << "\n" << drives.log();
@@ -194,7 +194,7 @@ TEST(PlanForms, VersionFile) {
         drives.kit.version_keyword = c.keyword;
         if (std::string(c.keyword) == "none") drives.kit.version_key.clear();
         RunResult r = drives.run(std::string(single_user) + c.answer + "\n");
-        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_TRUE(went_past_the_plan(r, drives.log())) << r.err;
         EXPECT_EQ(drives.log().find("Error!"), std::string::npos) << c.what << "\n" << drives.log();
         fs::path file = drives.install / "VERSION";
         if (c.expected)

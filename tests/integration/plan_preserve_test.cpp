@@ -132,7 +132,7 @@ TEST_P(Configuration, SavedAndKept) {
     write_file(drives.d.path / "KADRY" / "K.DBF", "staff");
 
     RunResult r = drives.run(std::string(c.target) + save_default + "\n");
-    ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+    ASSERT_TRUE(went_past_the_plan(r, drives.log())) << c.what << ": " << r.err;
     const std::string log = drives.log();
     ASSERT_EQ(log.find("Error!"), std::string::npos) << c.what << "\n" << log;
 
@@ -169,8 +169,10 @@ TEST(PlanPreserve, AnswerNoChangesNothing) {
     write_file(drives.d.path / "KADRY" / "K.DBF", "staff");
     const Tree c_before = tree_of(drives.c.path), d_before = tree_of(drives.d.path);
     RunResult r = drives.run(std::string(single_user) + "Enter\n");
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(last_screen(r).find("Сохранять предыдущую версию ?"), std::string::npos);
+    ASSERT_TRUE(went_past_the_plan(r, drives.log())) << r.err;
+    auto screens = r.screens();
+    ASSERT_GE(screens.size(), 3u);
+    EXPECT_NE(screens[2].find("Сохранять предыдущую версию ?"), std::string::npos);
     EXPECT_EQ(drives.log().find("Error!"), std::string::npos) << drives.log();
     EXPECT_EQ(without_version_file(tree_of(drives.c.path)), c_before);
     EXPECT_EQ(tree_of(drives.d.path), d_before);
@@ -180,7 +182,7 @@ TEST(PlanPreserve, AnswerNoChangesNothing) {
 TEST(PlanPreserve, RecentPayrollIsNotSaved) {
     OldInstallation drives({}, "9.6");
     RunResult r = drives.run(std::string(single_user) + "\n");  // no key for a save dialog
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(went_past_the_plan(r, drives.log())) << r.err;
     EXPECT_EQ(drives.log().find("Error!"), std::string::npos) << drives.log();
     EXPECT_EQ(year_directories(drives.install), every_year);
     EXPECT_EQ(read_file(drives.install / "VERSION"), "96");
@@ -193,7 +195,7 @@ TEST(PlanPreserve, SavePlaceInsideCopiedServerDataIsRefused) {
     const Tree before = tree_of(drives.d.path);
     RunResult r = drives.run(std::string(single_user) +
                              "Left Enter \"D:\\SERVER\\OLD\" Enter Enter Esc Right Enter\n");
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(went_past_the_plan(r, drives.log())) << r.err;
     bool refused = false;
     for (const auto& screen : r.screens())
         refused |= screen.find("НЕЛЬЗЯ СОХРАНЯТЬ В КАТАЛОГ ДАННЫХ СЕРВЕРА. ПОВТОРИТЕ ВВОД.") !=
@@ -255,21 +257,21 @@ TEST(PlanPreserve, PersonnelMarker) {
     const fs::path copy = drives.d.path / "STAFF" / "KADR1.OLD";
 
     RunResult r = drives.run(std::string(single_user) + save_default + "\n");
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(went_past_the_plan(r, drives.log())) << r.err;
     EXPECT_EQ(read_file(copy / "K.DBF"), "staff");
     EXPECT_TRUE(fs::is_empty(drives.d.path / "STAFF" / "KADR0.OLD"));
     EXPECT_EQ(read_file(marker), "D:\\STAFF\\KADR1.OLD");
 
     write_file(drives.d.path / "STAFF" / "KADRY" / "K.DBF", "changed");
     r = drives.run(std::string(single_user) + save_default + "\n");
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(went_past_the_plan(r, drives.log())) << r.err;
     EXPECT_EQ(read_file(copy / "K.DBF"), "staff");  // not copied again
     EXPECT_FALSE(fs::exists(drives.d.path / "STAFF" / "KADR2.OLD"));
     EXPECT_EQ(read_file(marker), "D:\\STAFF\\KADR1.OLD");
 
     fs::remove_all(copy);
     r = drives.run(std::string(single_user) + save_default + "\n");
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(went_past_the_plan(r, drives.log())) << r.err;
     EXPECT_EQ(read_file(copy / "K.DBF"), "changed");
     EXPECT_EQ(read_file(marker), "D:\\STAFF\\KADR1.OLD");
     EXPECT_EQ(drives.log().find("Error!"), std::string::npos) << drives.log();
@@ -280,7 +282,7 @@ TEST(PlanPreserve, PersonnelInsideTheInstallation) {
     OldInstallation drives({"1999", "", "C:\\KOVRA\\KADRY"});
     write_file(drives.install / "KADRY" / "K.DBF", "staff");
     RunResult r = drives.run(std::string(single_user) + save_default + "\n");
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(went_past_the_plan(r, drives.log())) << r.err;
     EXPECT_EQ(read_file(drives.save / "KADRY" / "K.DBF"), "staff");
     EXPECT_FALSE(fs::exists(drives.c.path / "KADR0.OLD"));
     EXPECT_FALSE(fs::exists(drives.install / "KADRY" / "KOVRA.$$"));
@@ -298,7 +300,7 @@ TEST(PlanPreserve, SavePlaceInsideTheInstallationIsRefused) {
         for (std::size_t n = std::strlen(place); n < 10; ++n) typed += " Delete";
         RunResult r = drives.run(std::string(single_user) + "Left Enter " + typed +
                                  " Enter Enter Esc Right Enter\n");
-        ASSERT_EQ(r.status, 0) << place << ": " << r.err;
+        ASSERT_TRUE(went_past_the_plan(r, drives.log())) << place << ": " << r.err;
         bool refused = false;
         for (const auto& screen : r.screens())
             refused |= screen.find("НЕЛЬЗЯ СОХРАНЯТЬ В КАТАЛОГ УСТАНОВКИ. ПОВТОРИТЕ ВВОД.") !=
@@ -315,7 +317,7 @@ TEST(PlanPreserve, ServerPathBeginningLikeTheInstallationIsOutsideIt) {
     OldInstallation drives({"1999", "C:\\KOVRADAT", ""});
     OldInstallation::make_server_data(drives.c.path / "KOVRADAT");
     RunResult r = drives.run(std::string(single_user) + save_default + "\n");
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(went_past_the_plan(r, drives.log())) << r.err;
     EXPECT_EQ(drives.log().find("Error!"), std::string::npos) << drives.log();
     // The server's old year is in the save directory before it leaves the working data.
     EXPECT_EQ(read_file(drives.save / "G1997" / "S.DBF"), "1997");

@@ -91,13 +91,15 @@ class PythonWrittenInstallation(unittest.TestCase):
         subprocess.run([KITPACK, "pack", text, os.path.join(self.a, "KIT.###")], check=True,
                        timeout=60)
 
-    def run_installer(self, keys):
+    def run_installer(self, keys, status=0):
+        """Status 0: the run ended at a refusal; 3: the plan passed and the key
+        script ran out where entry processing asks for diskette 2."""
         with open(os.path.join(self.work, "keys.txt"), "w") as f:
             f.write(keys)
         run = subprocess.run([START, "--screen", "none", "--keys", os.path.join(self.work, "keys.txt"),
                               "--drive", "A:=" + self.a, "--drive", "C:=" + self.c,
                               "--drive", "D:=" + self.d], capture_output=True, timeout=60)
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, status, run.stderr)
         with open(os.path.join(self.c, "INS_INFO.$$$"), "rb") as f:
             return f.read().decode("cp866").replace("\r", "")
 
@@ -125,7 +127,7 @@ class PythonWrittenInstallation(unittest.TestCase):
             os.makedirs(os.path.join(server, year))
         paths_table(os.path.join(server, "paths.dbf"), "1999", "", "")
         os.makedirs(os.path.join(self.d, "KADRY"))
-        log = self.run_installer("Enter Enter Left Enter Enter\n")
+        log = self.run_installer("Enter Enter Left Enter Enter\n", status=3)
         self.assertNotIn("Error!", log)
         self.assertIn("PATHdisk=3\n", log)
         with open(os.path.join(self.install, "VERSION"), "rb") as f:

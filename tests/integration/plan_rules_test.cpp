@@ -82,13 +82,14 @@ TEST_P(PlanRules, UpdateRule) {
     const Tree c_before = tree_of(drives.c.path), d_before = tree_of(drives.d.path);
 
     RunResult r = drives.run(std::string(c.target) + "Enter\n");
-    ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
     std::string log = drives.log();
     if (c.code) {
+        EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
         EXPECT_NE(log.find(error_record(c.code)), std::string::npos) << c.what << "\n" << log;
         EXPECT_NE(last_screen(r).find(message_first_line(c.code)), std::string::npos)
             << c.what << "\n" << last_screen(r);
     } else {
+        EXPECT_TRUE(went_past_the_plan(r, drives.log())) << c.what << ": " << r.err << last_screen(r);
         EXPECT_EQ(log.find("Error!"), std::string::npos) << c.what << "\n" << log;
     }
     EXPECT_EQ(tree_of(drives.c.path), c_before) << c.what << ": " << names_of(tree_of(drives.c.path));
@@ -135,10 +136,9 @@ TEST_P(PlanKind, NewOrUpdate) {
     if (c.files.empty()) fs::remove_all(drives.install);
     const Tree before = tree_of(drives.c.path);
     RunResult r = drives.run(std::string(single_user) + "Enter\n", {"--freesize", "C:=700"});
-    ASSERT_EQ(r.status, 0) << r.err;
     const std::string short_of_space = "На диске C необходимо еще 200 Кбайт";
     if (c.update)
-        EXPECT_EQ(drives.log().find("Error!"), std::string::npos) << c.what << "\n" << drives.log();
+        EXPECT_TRUE(went_past_the_plan(r, drives.log())) << c.what << "\n" << drives.log();
     else
         EXPECT_NE(last_screen(r).find(short_of_space), std::string::npos) << c.what << "\n"
                                                                           << last_screen(r);
@@ -178,12 +178,15 @@ TEST(PlanTarget, NewInstallationRules) {
         TargetDrives drives;
         drives.kit.flags = c.flags;
         RunResult r = drives.run(std::string(single_user) + "Enter\n");
-        ASSERT_EQ(r.status, 0) << r.err;
-        if (c.code)
+        if (c.code) {
+            EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_NE(drives.log().find(error_record(c.code)), std::string::npos) << c.flags;
-        else
-            EXPECT_EQ(drives.log().find("Error!"), std::string::npos) << c.flags;
-        EXPECT_TRUE(tree_of(drives.c.path).empty()) << c.flags;
+            EXPECT_TRUE(tree_of(drives.c.path).empty()) << c.flags;
+        } else {
+            // Entry processing has made the installation directory.
+            EXPECT_TRUE(went_past_the_plan(r, drives.log())) << c.flags;
+            EXPECT_EQ(tree_of(drives.c.path), (Tree{{"KOVRA", "<dir>"}})) << c.flags;
+        }
     }
 }
 
@@ -224,7 +227,7 @@ TEST(PlanTarget, DistributionChecks) {
 
     write_file(drives.a.path / "EXTRA.DAT", "x");
     r = drives.run(std::string(single_user) + "Enter\n");
-    EXPECT_EQ(drives.log().find("Error!"), std::string::npos) << drives.log();
+    EXPECT_TRUE(went_past_the_plan(r, drives.log())) << drives.log();
 }
 
 }  // namespace

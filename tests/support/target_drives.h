@@ -84,6 +84,21 @@ struct TargetDrives {
     std::string log() const { return log_text(c.path); }
 };
 
+// The last screen the run showed at a key wait, as text.
+inline std::string last_screen(const RunResult& r) {
+    auto screens = r.screens();
+    return screens.empty() ? std::string() : screens.back();
+}
+
+// The plan passed and the run went on into entry processing (its trace
+// "Директория ..." is in the log, no error record), where the key script
+// ran out: the test kit's data.let is on no diskette, so entry processing
+// waits for diskette 2 and writes nothing of the package before that.
+inline bool went_past_the_plan(const RunResult& r, const std::string& log) {
+    return r.status == 3 && log.find("Директория ") != std::string::npos &&
+           log.find("Error!") == std::string::npos;
+}
+
 // A test name made of a table case's "what": letters and digits, the rest
 // as underscores.
 template <typename Case>
@@ -94,10 +109,5 @@ std::string case_name(const ::testing::TestParamInfo<Case>& info) {
     return name + "_" + std::to_string(info.index);
 }
 
-// The last screen the run showed at a key wait, as text.
-inline std::string last_screen(const RunResult& r) {
-    auto screens = r.screens();
-    return screens.empty() ? std::string() : screens.back();
-}
 
 }  // namespace kit_test
