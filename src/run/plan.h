@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct DosDiskFree;
+
 // What the two checks of the plan give when everything is in order.
 inline constexpr int plan_check_passed = 0x2000;
 
@@ -23,3 +25,7 @@ void choose_target_and_open_log();
 // the check passes (the copies report their own failures) and *free_kb is
 // -1.
 [[nodiscard]] int check_free_space(int drive, std::int32_t required_kb, std::int32_t* free_kb);
+// The free KB of a drive's figures, worked out in 64 bits (the product of
+// clusters and their size passes 4 GB on today's disks) and capped at the
+// largest 32-bit figure.
+[[nodiscard]] std::int32_t free_kb_of(const DosDiskFree& info);

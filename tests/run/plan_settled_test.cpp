@@ -1,8 +1,10 @@
 // What the plan leaves in the run context for entry processing: the flag
 // words of the entries a forms question was about, and the three facts of
-// rules 9 to 11. The whole plan runs in-process with a key script.
+// rules 9 to 11 (the whole plan runs in-process with a key script); and
+// the free KB worked out from a drive's figures.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -128,6 +130,24 @@ TEST_F(PlanSettled, InstalledVersionAndServerPath) {
 
     run_plan(kit, "Enter Enter");  // single-user: the server path is not read
     EXPECT_EQ(run_context.server_path_set, 0);
+}
+
+// The drive's figures multiply past 32 bits on today's disks: the free
+// space is worked out in 64 bits and capped, whatever the host reports.
+TEST(PlanFreeSpace, FreeKilobytesOfLargeDrives) {
+    struct Case {
+        DosDiskFree info;   // free clusters, total clusters, bytes per sector, sectors per cluster
+        std::int32_t kb;
+    } cases[] = {
+        {{1800, 1800, 512, 1}, 900},
+        {{65535, 65535, 512, 64}, 2097120},
+        {{4000000, 4000000, 4096, 64}, 1024000000},    // 1 TB: the 32-bit product wraps
+        {{0xFFFFFFFFu, 0xFFFFFFFFu, 4096, 64}, INT32_MAX},
+        {{0, 65535, 512, 64}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(free_kb_of(c.info), c.kb) << c.info.avail_clusters << " clusters of "
+                                            << c.info.sectors_per_cluster << " sectors";
 }
 
 }  // namespace
