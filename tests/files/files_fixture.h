@@ -15,6 +15,7 @@
 #include "host/fs/fs_internal.h"
 #include "host/host.h"
 #include "host/host_internal.h"
+#include "support/dos_attributes.h"
 #include "support/installer_run.h"
 
 namespace files_test {
@@ -79,12 +80,6 @@ protected:
     }
 };
 
-// Sets the DOS attribute byte the way the host reads it; false when the
-// file system keeps no user extended attributes.
-inline bool set_dos_attributes(const fs::path& p, unsigned attrib) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", attrib);
-    return setxattr(p.c_str(), "user.DOSATTRIB", text, std::strlen(text), 0) == 0;
-}
+using kit_test::set_dos_attributes;
 
 }  // namespace files_test

@@ -17,6 +17,7 @@
 #include "host/host.h"
 #include "host/host_internal.h"
 #include "support/dbf_table_bytes.h"
+#include "support/dos_attributes.h"
 #include "support/installer_run.h"
 #include "support/kit_files.h"
 
@@ -31,13 +32,7 @@ using kit_test::scrambled;
 using kit_test::DbfField;
 using kit_test::dbf_bytes;
 
-// Sets the DOS attribute byte the way the host reads it; false when the
-// file system keeps no user extended attributes.
-inline bool set_dos_attributes(const fs::path& p, unsigned attrib) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", attrib);
-    return setxattr(p.c_str(), "user.DOSATTRIB", text, std::strlen(text), 0) == 0;
-}
+using kit_test::set_dos_attributes;
 
 inline bool user_xattrs_supported(const fs::path& dir) {
     fs::path probe = dir / "xattr.probe";

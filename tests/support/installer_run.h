@@ -92,13 +92,20 @@ inline int dump_attr(const std::string& attrs, int row, int col) {
     return std::stoi(screen_line(attrs, row).substr(2 * col, 2), nullptr, 16);
 }
 
-// Runs a program with arguments, keys written to a script file, in cwd.
+// Runs a program with arguments, keys written to a script file, in cwd;
+// env adds "NAME=VALUE" entries to the environment it inherits (made here,
+// before the fork, so that runs may be started from several threads).
 inline RunResult run_program(const std::string& program, const std::vector<std::string>& args,
-                             const fs::path& cwd, const fs::path& work) {
+                             const fs::path& cwd, const fs::path& work,
+                             const std::vector<std::string>& env = {}) {
     RunResult r;
     r.dumps = work / "dumps";
     fs::create_directories(r.dumps);
     fs::path out = work / "stdout.txt", err = work / "stderr.txt";
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(120);
@@ -110,7 +117,7 @@ inline RunResult run_program(const std::string& program, const std::vector<std::
         argv.push_back(const_cast<char*>(program.c_str()));
         for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     int status = 0;
@@ -124,14 +131,15 @@ inline RunResult run_program(const std::string& program, const std::vector<std::
 // Runs the installer headless: --screen none --dump-screens WORK/dumps
 // --keys WORK/keys.txt, then the given options and DOS arguments.
 inline RunResult run_start(const std::vector<std::string>& options, const std::string& keys,
-                           const fs::path& work, const fs::path& cwd = "/") {
+                           const fs::path& work, const fs::path& cwd = "/",
+                           const std::vector<std::string>& env = {}) {
     fs::create_directories(work);
     write_file(work / "keys.txt", keys);
     std::vector<std::string> args = {"--screen", "none", "--dump-screens", (work / "dumps").string(),
                                      "--keys", (work / "keys.txt").string(), "--clock",
                                      "1999-03-05 09:05:03"};
     args.insert(args.end(), options.begin(), options.end());
-    return run_program(KIT_START_BINARY, args, cwd, work);
+    return run_program(KIT_START_BINARY, args, cwd, work, env);
 }
 
 }  // namespace kit_test
