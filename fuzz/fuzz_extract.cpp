@@ -4,8 +4,9 @@
 // Whatever the archive holds:
 // - nothing outside C:\PKG changes;
 // - a failed run leaves C:\PKG exactly as it was;
-// - a successful run leaves no temporary file, and every file the archive
-//   names holds exactly the entry's data (no partial file under a real name).
+// - a successful run leaves no temporary file (nothing the archive does not
+//   name), and every file the archive names holds exactly the entry's data
+//   (no partial file under a real name).
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 
 #include "host/cp866.h"
@@ -76,8 +78,11 @@ bool setup() {
     return true;
 }
 
-// Every file entry of the archive against what stands under its DOS path.
-void check_written(const std::string& archive_path) {
+// Every file entry of the archive against what stands under its DOS path;
+// gives the host paths (relative to the package) the archive names, with
+// their parents.
+std::set<std::string> check_written(const std::string& archive_path) {
+    std::set<std::string> named;
     locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
     locale_t previous = uselocale(utf8);
     archive* a = archive_read_new();
@@ -92,20 +97,22 @@ void check_written(const std::string& archive_path) {
         const char* name = archive_entry_pathname_utf8(e);
         if (!name || archive_entry_dos_path(cp866::from_utf8(name), dos_path, directory) != EntryNameProblem::none)
             __builtin_trap();  // the extractor accepted a name it must refuse
+        std::string host = cp866::to_utf8(dos_path);
+        for (char& c : host)
+            if (c == '\\') c = '/';
+        for (fs::path p = host; !p.empty(); p = p.parent_path()) named.insert(p.string());
         if (directory) continue;
         std::string data;
         char buf[65536];
         la_ssize_t n;
         while ((n = archive_read_data(a, buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(n));
         if (n < 0) __builtin_trap();  // the extractor accepted damaged data
-        std::string host = cp866::to_utf8(dos_path);
-        for (char& c : host)
-            if (c == '\\') c = '/';
         if (read_host_file(root / "c/PKG" / host) != data) __builtin_trap();
     }
     archive_read_free(a);
     uselocale(previous);
     freelocale(utf8);
+    return named;
 }
 
 }  // namespace
@@ -139,8 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (package != package_before) __builtin_trap();
         return 0;
     }
+    // Every name the archive gives is legitimate, "~UN00000.TMP" included.
+    std::set<std::string> named = check_written(archive_path);
     for (const auto& [path, content] : package)
-        if (path.find("~UN") != std::string::npos) __builtin_trap();
-    check_written(archive_path);
+        if (!package_before.count(path) && !named.count(path)) __builtin_trap();
     return 0;
 }

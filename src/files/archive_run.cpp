@@ -26,14 +26,19 @@ void program_name(const char* name, char (&program)[13]) {
     std::memcpy(program + stem, ".exe", 5);
 }
 
-// The answer file: the answer and CR LF, 300 times (900 bytes); false when
-// it could not be written whole.
+// The answer file: the answer and CR LF, 300 times (900 bytes), put down
+// in one write; false when it could not be written whole.
 bool write_answer_file(char answer) {
+    char lines[answer_lines * 2 + 1];
+    for (int i = 0; i < answer_lines; ++i) {
+        lines[2 * i] = answer;
+        lines[2 * i + 1] = '\n';
+    }
+    lines[answer_lines * 2] = 0;
     dos_unlink(answer_file);
     std::FILE* file = dos_fopen(answer_file, "wt");
     if (!file) return false;
-    bool ok = true;
-    for (int i = 0; ok && i < answer_lines; ++i) ok = std::fprintf(file, "%c\n", answer) >= 0;
+    bool ok = std::fputs(lines, file) >= 0;
     if (std::fclose(file) != 0) ok = false;
     if (!ok) {
         const int error = dos_errno;
@@ -69,9 +74,11 @@ void run_archive(const char* name, char answer, const TransferPlaces& places) {
     char command[command_size];
     std::snprintf(command, sizeof command, "copy %s", source);
     int result = dos_system(command);
+    int error = dos_errno;  // what the report names, whatever the clean-up meets
     log_result(result);
     if (result != 0) {
         dos_unlink(answer_file);
+        dos_errno = error;
         report_file_failure(msg_cannot_copy_archive, name);
     }
     log_result(result);
@@ -92,8 +99,10 @@ void run_archive(const char* name, char answer, const TransferPlaces& places) {
 
     std::snprintf(command, sizeof command, "%s<< %s", program, answer_file);
     result = dos_system(command);
+    error = dos_errno;
     log_result(result);
     dos_unlink(program);
     dos_unlink(answer_file);
+    dos_errno = error;
     if (result != 0) report_file_failure(msg_archive_failed, name);
 }

@@ -42,10 +42,15 @@ struct Entry {
 };
 
 // The first failure decides the exit status.
+// The first failure, and for one that could not write, the DOS error of
+// the call that failed (the caller's dos_errno at that moment).
 struct Failure {
     ExtractStatus status = extract_ok;
+    int error = 0;
     void set(ExtractStatus s) {
-        if (status == extract_ok) status = s;
+        if (status != extract_ok) return;
+        status = s;
+        if (s == extract_write_failed) error = dos_errno;
     }
 };
 
@@ -271,6 +276,7 @@ bool plan_targets(std::vector<Entry>& entries, Answers& answers, Plan& plan, Fai
                 plan.make_dirs.push_back(*d);
             } else if (!(attrib & FA_DIREC)) {
                 std::fprintf(out, "Cannot make directory - %s: a file has that name\n", d->c_str());
+                dos_errno = DOS_EACCES;
                 failure.set(extract_write_failed);
                 return false;
             }
@@ -288,6 +294,7 @@ bool plan_targets(std::vector<Entry>& entries, Answers& answers, Plan& plan, Fai
         if (dos_getfileattr(entry.path.c_str(), &attrib) != 0) continue;  // a new file
         if (attrib & FA_DIREC) {
             std::fprintf(out, "Cannot write - %s: a directory has that name\n", entry.path.c_str());
+            dos_errno = DOS_EACCES;
             failure.set(extract_write_failed);
             return false;
         }
@@ -301,6 +308,7 @@ bool plan_targets(std::vector<Entry>& entries, Answers& answers, Plan& plan, Fai
         }
         if (attrib & FA_RDONLY) {
             std::fprintf(out, "Access denied - %s\n", entry.path.c_str());
+            dos_errno = DOS_EACCES;
             failure.set(extract_write_failed);
             return false;
         }
@@ -492,7 +500,7 @@ void undo(std::vector<Entry>& entries, const std::vector<std::string>& made_dirs
 
 }  // namespace
 
-ExtractStatus extract_archive(int archive_fd, int answers_fd, std::FILE* out) {
+ExtractStatus extract_archive(int archive_fd, int answers_fd, std::FILE* out, int* dos_error) {
     static std::FILE* null_out = nullptr;
     if (!out) {
         if (!null_out) null_out = std::fopen("/dev/null", "w");
@@ -523,6 +531,7 @@ ExtractStatus extract_archive(int archive_fd, int answers_fd, std::FILE* out) {
     }
     ok = ok && unpack_files(archive_fd, entries, plan, failure, out);
     ok = ok && commit_files(entries, failure, out, count);
+    if (dos_error) *dos_error = failure.error;
     if (!ok) {
         undo(entries, made_dirs);
         if (count == 0) std::fprintf(out, "Archive not unpacked: nothing was written\n");

@@ -28,5 +28,7 @@ enum ExtractStatus {
 // start twice; it stays open) into the DOS current directory. answers_fd:
 // where the answers to "Overwrite NAME (Y/N)?" are read, one line each (-1:
 // none, every answer is N). out: one line per file, the questions and what
-// went wrong (CP866 text, "\n" line ends).
-ExtractStatus extract_archive(int archive_fd, int answers_fd, std::FILE* out);
+// went wrong (CP866 text, "\n" line ends). dos_error, when given: the DOS
+// error number of what could not be written (39 for a full disk), 0 when
+// nothing failed or the failure was not a write.
+ExtractStatus extract_archive(int archive_fd, int answers_fd, std::FILE* out, int* dos_error = nullptr);
