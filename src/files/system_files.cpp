@@ -76,8 +76,13 @@ void ensure_lines(const char* const lines[], const char* path) {
     if (!exists) {
         exists = dos_findfirst(path, &found, FA_RDONLY | FA_HIDDEN | FA_SYSTEM | FA_ARCH) == 0;
         dos_findclose(&found);
-        // A hidden or system file becomes a normal file, and stays one.
-        if (exists && dos_setfileattr(path, FA_NORMAL) != 0) return;
+        // A hidden or system file becomes a normal file, and stays one. One
+        // that cannot be changed is left alone, unless the disk is full:
+        // then the lines are missing and the run must not end as a success.
+        if (exists && dos_setfileattr(path, FA_NORMAL) != 0) {
+            if (dos_errno == DOS_EDISKFULL) report_not_written(path);
+            return;
+        }
     }
 
     if (!exists) {

@@ -37,9 +37,19 @@ constexpr unsigned melody_pause_ms = 25;
 
 bool network_server() { return run_context.network_version == 1 && run_context.server_install == 1; }
 
+// A full disk never ends in the success window: a file of the installation
+// that could not be written for want of space ends the run with the file
+// named. Other failures of these files are what the steps below say.
+void end_if_disk_full(const char* name) {
+    if (dos_errno != DOS_EDISKFULL) return;
+    std::snprintf(error_context, sizeof error_context, "Ошибка создания %c:%s%s"_cp, run_context.target_letter,
+                  run_context.target_dir, name);
+    report_fatal(msg_cannot_create_file, DetailMode::with_system_error);
+}
+
 // Writes the mark into a table of the current directory. A table too short
 // to hold it is left as it is rather than lengthened; either way the log
-// says when a table was not marked.
+// says when a table was not marked, and a full disk ends the run.
 void mark_table(const char* table, const char* mark) {
     long size = dos_filesize(table);
     if (size < 0) {
@@ -54,7 +64,11 @@ void mark_table(const char* table, const char* mark) {
     bool written = file && std::fseek(file, mark_offset, SEEK_SET) == 0 &&
                    std::fwrite(mark, 1, mark_length, file) == mark_length;
     if (file && std::fclose(file) != 0) written = false;
-    if (!written) dos_printf("mark %s not written: %s\n", table, system_error_text(dos_errno));
+    if (written) return;
+    const int error = dos_errno;
+    dos_printf("mark %s not written: %s\n", table, system_error_text(error));
+    dos_errno = error;
+    end_if_disk_full(table);
 }
 
 void mark_tables() {
@@ -84,7 +98,7 @@ void remove_obsolete_files() {
 
 // first.ins: made by a new installation with its date, removed by an
 // update. It is written whole or not at all; a marker that cannot be
-// written is left out.
+// written is left out, unless the disk is full.
 void first_installation_marker() {
     if (run_context.install_mode == install_update) {
         dos_setdisk(run_context.target_drive);
@@ -97,12 +111,14 @@ void first_installation_marker() {
     }
     static_cast<void>(enter_path(run_context.target_dir));
     std::FILE* marker = dos_fopen_atomic("first.ins", "w", true);
-    if (!marker) return;
+    if (!marker) return end_if_disk_full("first.ins");
     if (std::fprintf(marker, "Первая установка: %s\n"_cp, date_string(0)) < 0) {
+        const int error = dos_errno;
         dos_fdiscard(marker);
-        return;
+        dos_errno = error;
+        return end_if_disk_full("first.ins");
     }
-    static_cast<void>(std::fclose(marker));
+    if (std::fclose(marker) != 0) end_if_disk_full("first.ins");
 }
 
 void play_melody() {

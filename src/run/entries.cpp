@@ -103,8 +103,12 @@ void process_directory_entry(int i, EntryFlags flags) {
 
     build_directory_path(i, flags);
     dos_setdisk(run_context.target_drive);
-    static_cast<void>(make_path(run_context.current_dir));
+    // When the directory cannot be made, the report names why (a full disk,
+    // say), not that it then cannot be entered.
+    const bool made = make_path(run_context.current_dir) == 0;
+    const int make_error = dos_errno;
     if (enter_path(run_context.current_dir) != 0) {
+        if (!made) dos_errno = make_error;
         std::snprintf(error_context, sizeof error_context, "Ошибка создания %c\\%s"_cp,
                       run_context.target_letter, run_context.current_dir);
         report_fatal(msg_cannot_make_directory, DetailMode::with_system_error);
