@@ -147,7 +147,8 @@ TEST_F(KitArchive, FullDiskWhileUnpackingEndsWithMessage7AndNoHalfFile) {
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(names_in(package()), std::set<std::string>{"README.TXT"});
-    EXPECT_NE(log_text().find("kovra_fn.dat\nError! Type=   7"), std::string::npos) << log_text();
+    // The log names the full disk, which the extractor met in its own process.
+    EXPECT_NE(log_text().find("kovra_fn.dat\nError! Type=   7, Errno=39\n"), std::string::npos) << log_text();
 }
 
 }  // namespace
