@@ -329,6 +329,9 @@ protected:
         std::cout << what << ": " << results.size() << " points, " << succeeded
                   << " first runs ended in the success window; second runs:";
         for (const auto& [name, count] : endings) std::cout << " " << count << " " << name << ";";
+        std::cout << "\n  success window after:";
+        for (const auto& r : results)
+            if (r.first_succeeded) std::cout << " " << r.point << " " << r.op.kind << " " << r.op.path << ";";
         std::cout << std::endl;
     }
 };
@@ -381,5 +384,9 @@ TEST_F(FaultedInstallations, AFullDiskAtTheseOperationsEndsWithTheirMessage) {
     }
 }
 
+
+TEST_F(FaultedInstallations, AFullDiskAtEveryOperation) { report("full disk", try_every_point(Hook::disk_full)); }
+
+TEST_F(FaultedInstallations, KilledAtEveryOperation) { report("kill", try_every_point(Hook::kill)); }
 
 }  // namespace
