@@ -11,7 +11,11 @@
 int main(int argc, char** argv) {
     HostOptions options;
     std::string error;
-    if (!parse_host_options(argc, argv, options, error) || !host_configure(options, error)) {
+    if (parse_host_options(argc, argv, options, error) && options.help) {
+        std::fputs(host_usage(), stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : exit_usage;
+    }
+    if (!error.empty() || !host_configure(options, error)) {
         std::fprintf(stderr, "start: %s\n", error.c_str());
         return exit_usage;
     }

@@ -34,6 +34,9 @@ void host_stdout_reset();
 // While the renderer owns the terminal, console text is held back.
 void console_hold(bool hold);
 void console_release_held();                // prints what was held back
+// Ends the console's last line, so that the shell's prompt that follows the
+// program starts on a line of its own.
+void console_end_line();
 
 // ---- environment and memory (src/host) ----
 void host_env_reset();

@@ -6,6 +6,7 @@
 
 #include "host/bios.h"
 #include "host/cp866.h"
+#include "ui/error_dialog.h"
 #include "ui/palette.h"
 #include "ui/title_screen.h"
 #include "ui/window.h"
@@ -67,7 +68,9 @@ void show_key_legend(const char* legend) {
 
 void title_screen(const char* title) {
     cursor_hide();
-    win_open(0, 0, 23, 79, BOX_DOUBLE, attr_frame, attr_frame);
+    // Every dialog of the run draws into the base window; without it (the
+    // memory to save the screen is short) the run cannot go on.
+    if (win_open(0, 0, 23, 79, BOX_DOUBLE, attr_frame, attr_frame) == 0) report_fatal(msg_no_memory);
     if (title == nullptr) title = "";
     win_print(0, 30 - text_length(title) / 2, attr_title, title);
 

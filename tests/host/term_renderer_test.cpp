@@ -142,6 +142,7 @@ TEST(TermRenderer, TerminalShowsTheScreenAfterEveryFrame) {
         };
         for (auto& row : t.cells)
             for (auto& c : row) c = random_cell();
+        int cursor_row = 0, cursor_col = 0;
         for (int frame = 0; frame < 60; ++frame) {
             int changes = frame % 3 == 0 ? 1 : static_cast<int>(random() % 40);
             for (int i = 0; i < changes; ++i) {
@@ -149,7 +150,11 @@ TEST(TermRenderer, TerminalShowsTheScreenAfterEveryFrame) {
                 if (frame % 5 == 0) c = screen_cols - 1 - static_cast<int>(random() % 2);   // the margins
                 t.cells[r][c] = random_cell();
             }
-            int cursor_row = static_cast<int>(random() % screen_rows), cursor_col = static_cast<int>(random() % screen_cols);
+            // Half the frames leave the cursor where it was (the clock's tick).
+            if (frame % 2 == 0) {
+                cursor_row = static_cast<int>(random() % screen_rows);
+                cursor_col = static_cast<int>(random() % screen_cols);
+            }
             CursorLook look = frame % 4 == 0 ? CursorLook::hidden : CursorLook::normal;
             t.draw(cursor_row, cursor_col, look);
             t.sent();

@@ -92,6 +92,8 @@ inline int dump_attr(const std::string& attrs, int row, int col) {
     return std::stoi(screen_line(attrs, row).substr(2 * col, 2), nullptr, 16);
 }
 
+inline constexpr unsigned run_time_limit_seconds = 60;
+
 // Runs a program with arguments, keys written to a script file, in cwd;
 // env adds "NAME=VALUE" entries to the environment it inherits (made here,
 // before the fork, so that runs may be started from several threads).
@@ -113,6 +115,8 @@ inline RunResult run_program(const std::string& program, const std::vector<std::
         std::FILE* e = std::freopen(err.c_str(), "w", stderr);
         std::FILE* i = std::freopen("/dev/null", "r", stdin);
         (void)o; (void)e; (void)i;
+        // A run that hangs is ended (status 128 + SIGALRM) instead of the test.
+        alarm(run_time_limit_seconds);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

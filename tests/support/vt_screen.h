@@ -27,6 +27,8 @@ struct VtScreen {
     int bells = 0;
     int wrapped = 0;             // text written in the margin: it wrapped or scrolled
     VtCell pen;
+    int saved_row = 0, saved_col = 0;
+    VtCell saved_pen;
 
     VtScreen(int r, int c) : rows(r), cols(c), cells(r, std::vector<VtCell>(c)) {}
 
@@ -133,6 +135,17 @@ struct VtScreen {
                     i = j + 1;
                 } else if (kind == '(' || kind == ')') {
                     i += 3;   // character set
+                } else if (kind == '7') {   // save the cursor and the attributes
+                    saved_row = row;
+                    saved_col = col;
+                    saved_pen = pen;
+                    i += 2;
+                } else if (kind == '8') {
+                    row = saved_row;
+                    col = saved_col;
+                    pen = saved_pen;
+                    in_margin = false;
+                    i += 2;
                 } else if (kind == 'M' || kind == 'D') {   // reverse index, index
                     row = kind == 'M' ? (row > 0 ? row - 1 : 0) : (row + 1 < rows ? row + 1 : row);
                     in_margin = false;

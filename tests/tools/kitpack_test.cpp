@@ -115,3 +115,60 @@ TEST(Kitpack, WarnsOfWhatTheInstallerCannotShow) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace kit_test;
+
+// unpack and check take only kit files: anything else is refused in one
+// line, and unpack writes nothing. --help is the usage on standard output.
+TEST(Kitpack, RefusesAFileThatIsNoKitFile) {
+    TempDir dir;
+    write_file(dir / "photo.jpg", std::string("\xff\xd8\xff\xe0 not a kit\r\n", 15));
+    write_file(dir / "plain.txt", std::string(description_signature) + "\r\nnot scrambled\r\n");
+    write_file(dir / "old.txt", "the text of an earlier unpack\n");
+    for (const char* file : {"photo.jpg", "plain.txt"}) {
+        RunResult unpacked = kitpack({"unpack", file, "old.txt"}, dir);
+        EXPECT_EQ(unpacked.status, 1) << file;
+        EXPECT_NE(unpacked.err.find("no scrambled description or scen.set"), std::string::npos) << unpacked.err;
+        EXPECT_EQ(unpacked.err.find('\n'), unpacked.err.size() - 1) << "one line: " << unpacked.err;
+        EXPECT_EQ(read_file(dir / "old.txt"), "the text of an earlier unpack\n") << file;
+        RunResult checked = kitpack({"check", file}, dir);
+        EXPECT_EQ(checked.status, 1) << file;
+        EXPECT_EQ(checked.out, "line 1: the signature is wrong\n") << file;
+    }
+    RunResult help = kitpack({"--help"}, dir);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: kitpack pack TEXT FILE", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+    RunResult wrong = kitpack({"frobnicate"}, dir);
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_EQ(wrong.out, "");
+    EXPECT_NE(wrong.err.find("usage:"), std::string::npos);
+}
+
+// Outputs replace the old file at once: no temporary is left behind, a
+// link keeps pointing at the file it named, a device stays a device, and an
+// output that cannot be written is said in one line.
+TEST(Kitpack, OutputsReplaceTheOldFileWhole) {
+    TempDir dir;
+    write_file(dir / "in.txt", example_text);
+    write_file(dir / "real.###", "an older kit file");
+    fs::create_symlink("real.###", dir / "link.###");
+    ASSERT_EQ(kitpack({"pack", "in.txt", "link.###"}, dir).status, 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.###"));
+    EXPECT_EQ(scrambled(read_file(dir / "real.###")).rfind(description_signature, 0), 0u);
+    ASSERT_EQ(kitpack({"pack", "in.txt", "/dev/null"}, dir).status, 0);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    for (const auto& entry : fs::directory_iterator(dir.path))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
+
+    for (const char* bad : {"/dev/full", "no-such-dir/FILE.###", "."}) {
+        RunResult r = kitpack({"pack", "in.txt", bad}, dir);
+        EXPECT_EQ(r.status, 1) << bad;
+        EXPECT_EQ(r.err.rfind(std::string("kitpack: cannot write "), 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    }
+}
+
+}  // namespace

@@ -48,6 +48,8 @@
 #include "host/kit_format.h"
 #include "kitpack/commands.h"
 #include "kitpack/kit_file_check.h"
+#include "kitpack/replace_file.h"
+#include "kitpack/text_form.h"
 #include "run/description.h"
 #include "run/variants.h"
 
@@ -60,67 +62,6 @@ bool read_whole(const char* path, std::string& out) {
     ss << in.rdbuf();
     out = ss.str();
     return true;
-}
-
-bool write_whole(const char* path, const std::string& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << data;
-    out.close();
-    return static_cast<bool>(out);
-}
-
-// Text form (UTF-8, "\n") to the unscrambled CP866 file text (CR LF). A
-// "\r\n" in the text is taken as "\n"; a lone carriage return would split a
-// field in two, so it is refused, as are characters CP866 lacks.
-bool text_form_to_cp866(const std::string& text, std::string& out, std::string& error) {
-    out.clear();
-    int line = 1;
-    for (std::size_t i = 0; i < text.size();) {
-        char c = text[i];
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            ++i;
-            continue;
-        }
-        if (c == '\r') {
-            error = "line " + std::to_string(line) + ": carriage return inside the line";
-            return false;
-        }
-        if (c == '\n') {
-            out += "\r\n";
-            ++line;
-            ++i;
-            continue;
-        }
-        char32_t cp = cp866::decode_utf8(text.data(), text.size(), i);
-        int byte = cp < 0x80 ? static_cast<int>(cp) : cp866::from_unicode(cp);
-        if (byte < 0 || cp == 0xFFFD) {
-            char hex[16];
-            std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
-            error = "line " + std::to_string(line) + ": character " + hex +
-                    " has no CP866 form (or the text is not UTF-8)";
-            return false;
-        }
-        out += static_cast<char>(byte);
-    }
-    return true;
-}
-
-// Unscrambled CP866 file text to the text form: CR and the byte after it
-// become "\n"; ASCII stays as it is, the upper half becomes UTF-8.
-std::string cp866_to_text_form(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == '\r') {
-            out += '\n';
-            ++i;  // the byte after the carriage return is skipped, as the installer does
-        } else if (byte < 0x80) {
-            out += static_cast<char>(byte);
-        } else {
-            cp866::append_utf8(out, byte);
-        }
-    }
-    return out;
 }
 
 int pack(const char* text_path, const char* file_path) {
@@ -136,8 +77,8 @@ int pack(const char* text_path, const char* file_path) {
     for (const std::string& warning : display_warnings(cp))
         std::fprintf(stderr, "%s: warning: %s\n", text_path, warning.c_str());
     scramble_bytes(cp.data(), cp.size());
-    if (!write_whole(file_path, cp)) {
-        std::fprintf(stderr, "kitpack: cannot write %s\n", file_path);
+    if (!write_output_file(file_path, cp, error)) {
+        std::fprintf(stderr, "kitpack: cannot write %s\n", error.c_str());
         return 1;
     }
     return 0;
@@ -150,8 +91,14 @@ int unpack(const char* file_path, const char* text_path) {
         return 1;
     }
     scramble_bytes(data.data(), data.size());
-    if (!write_whole(text_path, cp866_to_text_form(data))) {
-        std::fprintf(stderr, "kitpack: cannot write %s\n", text_path);
+    if (!is_kit_text(data)) {
+        std::fprintf(stderr, "kitpack: %s is no scrambled description or scen.set (its first line is no signature)\n",
+                     file_path);
+        return 1;
+    }
+    std::string error;
+    if (!write_output_file(text_path, cp866_to_text_form(data), error)) {
+        std::fprintf(stderr, "kitpack: cannot write %s\n", error.c_str());
         return 1;
     }
     return 0;

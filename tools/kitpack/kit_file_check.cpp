@@ -8,9 +8,18 @@
 #include "run/description.h"
 #include "run/variants.h"
 
+namespace {
+bool first_line_is(const std::string& text, const char* signature, std::size_t length) {
+    return text.size() >= length + 1 && text.compare(0, length, signature) == 0 && text[length] == '\r';
+}
+}  // namespace
+
 bool is_variants_text(const std::string& text) {
-    std::size_t n = sizeof variants_signature - 1;
-    return text.size() >= n + 1 && text.compare(0, n, variants_signature) == 0 && text[n] == '\r';
+    return first_line_is(text, variants_signature, sizeof variants_signature - 1);
+}
+
+bool is_kit_text(const std::string& text) {
+    return is_variants_text(text) || first_line_is(text, description_signature, sizeof description_signature - 1);
 }
 
 std::string check_kit_text(const std::string& text) {

@@ -7,6 +7,8 @@
 
 // true when the unscrambled text starts with the variant file's signature.
 bool is_variants_text(const std::string& text);
+// true when it starts with either signature: a description or a scen.set.
+bool is_kit_text(const std::string& text);
 // Checks an unscrambled description or scen.set as the installer reads it:
 // "" when sound, otherwise "line N: why".
 std::string check_kit_text(const std::string& text);

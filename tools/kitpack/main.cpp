@@ -4,20 +4,27 @@
 
 #include "kitpack/commands.h"
 
+static const char* const usage_text =
+    "usage: kitpack pack TEXT FILE | unpack FILE TEXT | check FILE\n"
+    "       kitpack dbf FILE | table TEXT FILE | versions DIR\n"
+    "       kitpack archive ARCHIVE INPUT... [--stub FILE]\n"
+    "       kitpack verify DISK... (directories or images)\n"
+    "       kitpack image DIR OUT.img [--size 1440|720|1200|360]\n"
+    "       kitpack plan [--network server|workstation] KIT-DESCRIPTION TARGET-DIR\n";
+
+// A usage mistake: the usage on standard error, status 2.
 static int usage() {
-    std::fprintf(stderr,
-                 "usage: kitpack pack TEXT FILE | unpack FILE TEXT | check FILE\n"
-                 "       kitpack dbf FILE | table TEXT FILE | versions DIR\n"
-                 "       kitpack archive ARCHIVE INPUT... [--stub FILE]\n"
-                 "       kitpack verify DISK... (directories or images)\n"
-                 "       kitpack image DIR OUT.img [--size 1440|720|1200|360]\n"
-                 "       kitpack plan [--network server|workstation] KIT-DESCRIPTION TARGET-DIR\n");
+    std::fputs(usage_text, stderr);
     return 2;
 }
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const char* cmd = argv[1];
+    if (!std::strcmp(cmd, "--help") || !std::strcmp(cmd, "-h") || !std::strcmp(cmd, "help")) {
+        std::fputs(usage_text, stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
     if (!std::strcmp(cmd, "dbf")) return kitpack_dbf(argc - 1, argv + 1);
     if (!std::strcmp(cmd, "verify")) return kitpack_verify(argc - 1, argv + 1);
     if (!std::strcmp(cmd, "table")) return kitpack_table(argc - 1, argv + 1);

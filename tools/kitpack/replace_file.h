@@ -1,33 +1,37 @@
-// Writing one output file of kitpack all or nothing: a temporary file beside
-// it receives the content and takes its name only when everything went well.
+// kitpack's outputs are written whole or not at all, through the host's
+// all-at-once outputs (host/output_file.h): a temporary file beside the
+// output, on the disk before it is renamed over it. A device such as
+// /dev/null is written in place, a link is followed. A failure leaves the
+// file as it was.
 #pragma once
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
+#include <string_view>
 
-// write(fd) fills the temporary file (opened for reading and writing) and
-// returns false after saying why on standard error. path then holds its old
-// content or the new, never a torn one. what names the command in messages.
+#include "host/output_file.h"
+
+// write(fd) fills the output (a regular file open for reading and writing,
+// or the device itself) and returns false after saying why on standard
+// error; what names the command in messages.
 template <class Write>
 bool replace_file_atomically(const char* what, const std::string& path, Write write) {
-    std::string temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        std::fprintf(stderr, "%s: %s: %s\n", what, path.c_str(), std::strerror(errno));
+    OutputFile out;
+    if (!output_open(out, path)) {
+        std::fprintf(stderr, "%s: %s\n", what, out.error.c_str());
         return false;
     }
-    mode_t mask = umask(0);
-    umask(mask);
-    bool ok = write(fd) && fchmod(fd, 0666 & ~mask) == 0 && fsync(fd) == 0;
-    if (close(fd) != 0) ok = false;
-    if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
-    if (ok) std::fprintf(stderr, "%s: %s: %s\n", what, path.c_str(), std::strerror(errno));
-    unlink(temp.c_str());
+    out.durable = true;
+    if (!write(out.fd)) {
+        output_discard(out);
+        return false;
+    }
+    if (output_commit(out)) return true;
+    std::fprintf(stderr, "%s: %s\n", what, out.error.c_str());
     return false;
+}
+
+// bytes as the whole of path; false with a message beginning with the path.
+inline bool write_output_file(const std::string& path, std::string_view bytes, std::string& error) {
+    return output_whole_file(path, bytes, error, true);
 }

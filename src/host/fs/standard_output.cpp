@@ -20,6 +20,16 @@ std::FILE* sink = nullptr;       // where writes go after dos_close_stdout
 std::FILE* current = nullptr;    // what dos_stdout() gives
 bool holding = false;
 std::string held;                // UTF-8 text waiting for the terminal to be restored
+bool line_open = false;          // the console's last character is no line break
+
+// false when the console could not take the text.
+bool console_put(const std::string& text) {
+    if (text.empty()) return true;
+    std::fflush(stdout);
+    if (fs_write_all(STDOUT_FILENO, text.data(), text.size()) != text.size()) return false;
+    line_open = text.back() != '\n';
+    return true;
+}
 
 // A console that cannot take the text (a closed or full output) fails the
 // write: stdio marks the stream, and dos_printf returns a negative count.
@@ -29,8 +39,7 @@ ssize_t console_write(void*, const char* data, size_t size) {
         held += text;
         return static_cast<ssize_t>(size);
     }
-    std::fflush(stdout);
-    if (fs_write_all(STDOUT_FILENO, text.data(), text.size()) != text.size()) return 0;
+    if (!console_put(text)) return 0;
     return static_cast<ssize_t>(size);
 }
 
@@ -99,14 +108,17 @@ void host_stdout_reset() {
     current = open_console();
     holding = false;
     held.clear();
+    line_open = false;
 }
 
 void console_hold(bool hold) { holding = hold; }
 
 void console_release_held() {
     holding = false;
-    if (held.empty()) return;
-    std::fflush(stdout);
-    fs_write_all(STDOUT_FILENO, held.data(), held.size());  // nowhere left to report a failure
+    console_put(held);   // nowhere left to report a failure
     held.clear();
+}
+
+void console_end_line() {
+    if (line_open && !holding) console_put("\n");
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -46,18 +47,81 @@ bool read_key_script(const std::string& file, std::string& error) {
     if (file == "-") {
         text.assign(std::istreambuf_iterator<char>(std::cin.rdbuf()), {});
     } else {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            error = "cannot read the key script " + file;
+        std::error_code ec;
+        if (std::filesystem::is_directory(file, ec)) {
+            error = "cannot read the key script " + file + ": it is a directory";
             return false;
         }
+        std::ifstream in(file, std::ios::binary);
         std::ostringstream all;
-        all << in.rdbuf();
+        if (in) all << in.rdbuf();
+        if (!in || in.bad()) {
+            error = "cannot read the key script " + file + ": " + std::strerror(errno);
+            return false;
+        }
         text = all.str();
     }
     std::string why;
     if (!host_set_key_script(text, why)) {
         error = (file == "-" ? std::string("standard input") : file) + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+// --freesize and --readonly name drives that --drive mapped (without any
+// --drive, A: is mapped to the current directory).
+bool drive_is_mapped(const HostOptions& options, char letter) {
+    if (options.drives.empty()) return letter == 'A';
+    for (const auto& [mapped, dir] : options.drives)
+        if (mapped == letter) return true;
+    return false;
+}
+
+bool check_drive_options(const HostOptions& options, std::string& error) {
+    for (const auto& [letter, kb] : options.free_kb) {
+        if (!drive_is_mapped(options, letter)) {
+            error = std::string("--freesize names drive ") + letter + ":, which no --drive maps";
+            return false;
+        }
+    }
+    for (char letter : options.readonly_drives) {
+        if (!drive_is_mapped(options, letter)) {
+            error = std::string("--readonly names drive ") + letter + ":, which no --drive maps";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The dump directory may be made, but only its last part: a mistyped path
+// is refused rather than made as a chain of new directories.
+bool check_dump_directory(const std::string& dir, std::string& error) {
+    std::error_code ec;
+    std::filesystem::path path(dir);
+    if (std::filesystem::exists(path, ec)) {
+        if (!std::filesystem::is_directory(path, ec)) {
+            error = "--dump-screens " + dir + ": not a directory";
+            return false;
+        }
+        if (access(dir.c_str(), W_OK | X_OK) != 0) {
+            error = "--dump-screens " + dir + ": " + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+    std::filesystem::path parent = path.lexically_normal().parent_path();
+    if (parent.empty()) parent = ".";
+    if (!std::filesystem::is_directory(parent, ec)) {
+        error = "--dump-screens " + dir + ": the directory " + parent.string() + " does not exist";
+        return false;
+    }
+    return true;
+}
+
+bool make_dump_directory(const std::string& dir, std::string& error) {
+    if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+        error = "cannot make the dump directory " + dir + ": " + std::strerror(errno);
         return false;
     }
     return true;
@@ -76,6 +140,7 @@ bool host_configure(const HostOptions& options, std::string& error) {
             return false;
         }
     }
+    if (!check_drive_options(options, error)) return false;
     for (const auto& [letter, kb] : options.free_kb) host_set_free_kb(letter, kb);
     for (char letter : options.readonly_drives) host_set_readonly(letter);
     host_allow_host_programs(options.allow_host_programs);
@@ -103,21 +168,12 @@ bool host_configure(const HostOptions& options, std::string& error) {
         clock_start_at(seconds, unattended);
     }
 
-    if (!speaker_configure(options.sound, options.wav_file, options.sound_trace, error)) return false;
-
     video_reset();
     video_set_mono(options.mono);
 
     dumps_reset();
-    if (!options.dump_dir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(options.dump_dir, ec);
-        if (!std::filesystem::is_directory(options.dump_dir)) {
-            error = "cannot make the dump directory " + options.dump_dir;
-            return false;
-        }
-        dumps_configure(options.dump_dir);
-    }
+    output_failures_reset();
+    if (!options.dump_dir.empty() && !check_dump_directory(options.dump_dir, error)) return false;
 
     close_terminal_handles();
     term_screen_mode = options.screen;
@@ -136,8 +192,15 @@ bool host_configure(const HostOptions& options, std::string& error) {
             error = std::string(why) + " (use --screen none)";
             return false;
         }
-        install_signal_handlers();
     }
+    // Every check is done: now the files are made.
+    if (!speaker_configure(options.sound, options.wav_file, options.sound_trace, error) ||
+        (!options.dump_dir.empty() && !make_dump_directory(options.dump_dir, error))) {
+        close_terminal_handles();
+        return false;
+    }
+    if (!options.dump_dir.empty()) dumps_configure(options.dump_dir);
+    if (options.screen == ScreenMode::terminal) install_signal_handlers();
     host_stdout_reset();
     return true;
 }
@@ -163,6 +226,7 @@ void host_reset_for_tests() {
     parse_clock_text("1999-03-05 09:05:03", seconds, ignored);
     clock_start_at(seconds, true);
     dumps_reset();
+    output_failures_reset();
     host_fs_reset();
     host_allow_host_programs(false);
     host_env_reset();

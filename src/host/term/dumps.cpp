@@ -1,11 +1,10 @@
 // Screen dumps: the screen as a numbered pair of files at every key wait,
 // and as exit.txt / exit.attr when the program ends.
-#include <cerrno>
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
 
 #include "host/host.h"
+#include "host/output_file.h"
 #include "host/term/term_state.h"
 
 namespace {
@@ -13,10 +12,8 @@ std::string dump_dir;     // "" = no dumps
 int dump_count = 0;       // number of the last numbered dump
 
 void write_text_file(const std::string& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;   // a dump is a diagnostic aid; the run goes on without it
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    std::string error;
+    if (!output_whole_file(path, text, error)) note_output_failure("the screen dumps", error);
 }
 
 void write_dump(const std::string& base) {

@@ -4,7 +4,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "host/dos.h"
 #include "host/host.h"
@@ -30,7 +33,38 @@ void on_signal(int sig) {
 
 // A stack overflow leaves no stack for the handler: it runs on its own.
 alignas(16) char signal_stack[64 * 1024];
+
+struct LostOutput {
+    const char* output;
+    std::string first_why;
+    int times;
+};
+std::vector<LostOutput> lost_outputs;
+
+// Says on standard error what could not be written; true when anything.
+bool report_lost_outputs() {
+    for (const LostOutput& lost : lost_outputs) {
+        if (lost.times == 1)
+            std::fprintf(stderr, "start: could not write %s: %s\n", lost.output, lost.first_why.c_str());
+        else
+            std::fprintf(stderr, "start: could not write %s (%d times), the first time: %s\n", lost.output,
+                         lost.times, lost.first_why.c_str());
+    }
+    return !lost_outputs.empty();
+}
 }  // namespace
+
+void note_output_failure(const char* output, const std::string& why) {
+    for (LostOutput& lost : lost_outputs) {
+        if (std::strcmp(lost.output, output) == 0) {
+            ++lost.times;
+            return;
+        }
+    }
+    lost_outputs.push_back({output, why, 1});
+}
+
+void output_failures_reset() { lost_outputs.clear(); }
 
 void install_signal_handlers() {
     stack_t stack{};
@@ -55,7 +89,9 @@ void dos_exit(int status) {
     speaker_finish();
     dump_screen_at_exit();
     host_restore_terminal();
+    console_end_line();
     std::fflush(stdout);
+    if (report_lost_outputs() && status == 0) status = exit_output_lost;
     std::fflush(stderr);
     std::exit(status);
 }

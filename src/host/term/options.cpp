@@ -76,9 +76,8 @@ bool parse_host_options(int argc, char** argv, HostOptions& options, std::string
             has_value = true;
         }
         if (name == "--help") {
-            std::fputs(host_usage(), stdout);
-            std::fflush(stdout);
-            std::exit(0);
+            options.help = true;
+            continue;
         }
         if (name == "--mono") {
             if (has_value) { error = "--mono takes no value"; return false; }

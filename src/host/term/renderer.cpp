@@ -299,6 +299,27 @@ void show_size_message() {
     send_frame();
 }
 
+// The cells that differ from what the terminal shows (all of them when
+// `all`), into the frame. shown[] is brought up to date by the caller.
+void draw_cells(const VideoCell (&cells)[screen_rows][screen_cols], int rows, bool all, bool blink) {
+    const RendererTerminal& t = renderer_terminal;
+    const TerminalCaps& caps = t.caps;
+    // Writing the bottom-right cell of a terminal that wraps at once would scroll.
+    bool last_cell_scrolls = caps.auto_margins && !caps.wrap_glitch && caps.rmam.empty();
+    for (int tr = 0; tr < rows; ++tr) {
+        int r = screen_row_of(tr);
+        if (!all && std::memcmp(cells[r], shown[r], sizeof shown[r]) == 0) continue;
+        for (int c = 0; c < screen_cols; ++c) {
+            const VideoCell& cell = cells[r][c];
+            if (!all && cell.ch == shown[r][c].ch && cell.attr == shown[r][c].attr) continue;
+            if (last_cell_scrolls && tr == t.rows - 1 && c == screen_cols - 1 && t.cols == screen_cols) continue;
+            move_to(tr, c, cells[r], blink);
+            set_look(look_of(cell.attr, blink));
+            put_glyph(cell.ch);
+        }
+    }
+}
+
 bool start_terminal(std::FILE* out, std::FILE* in, const char* term_type) {
     RendererTerminal& t = renderer_terminal;
     t = RendererTerminal{};
@@ -397,32 +418,58 @@ void renderer_draw(const VideoCell (&cells)[screen_rows][screen_cols], int curso
     int visibility = cursor == CursorLook::hidden ? 0 : cursor == CursorLook::block ? 2 : 1;
     if (visibility == 0) set_visibility(0);
     if (all) clear_terminal();
-    const TerminalCaps& caps = t.caps;
-    // Writing the bottom-right cell of a terminal that wraps at once would scroll.
-    bool last_cell_scrolls = caps.auto_margins && !caps.wrap_glitch && caps.rmam.empty();
     int rows = visible_rows();
-    for (int tr = 0; tr < rows; ++tr) {
-        int r = screen_row_of(tr);
-        if (!all && std::memcmp(cells[r], shown[r], sizeof shown[r]) == 0) continue;
-        for (int c = 0; c < screen_cols; ++c) {
-            const VideoCell& cell = cells[r][c];
-            if (!all && cell.ch == shown[r][c].ch && cell.attr == shown[r][c].attr) continue;
-            if (last_cell_scrolls && tr == t.rows - 1 && c == screen_cols - 1 && t.cols == screen_cols) continue;
-            move_to(tr, c, cells[r], blink);
-            set_look(look_of(cell.attr, blink));
-            put_glyph(cell.ch);
-        }
-        std::memcpy(shown[r], cells[r], sizeof shown[r]);
+    int cursor_tr = 0, cursor_c = 0;
+    if (visibility != 0) {
+        int row = cursor_row < 0 ? 0 : cursor_row >= screen_rows ? screen_rows - 1 : cursor_row;
+        cursor_c = cursor_col < 0 ? 0 : cursor_col >= screen_cols ? screen_cols - 1 : cursor_col;
+        cursor_tr = terminal_row_of(row);
     }
+    // The cells, then the cursor put back. When the frame began where the
+    // cursor must end (the clock's tick while a field shows the cursor), the
+    // cursor may instead be saved before the cells and restored after them,
+    // with the attributes the cells end in set before saving: the shorter
+    // of the two is sent.
+    const std::size_t cells_start = frame.size();
+    const int start_row = at_row, start_col = at_col;
+    const Look start_look = current_look;
+    const bool start_known = look_known;
+    draw_cells(cells, rows, all, blink);
+    if (visibility != 0) {
+        const TerminalCaps& caps = t.caps;
+        const int cells_row = at_row, cells_col = at_col;
+        move_to(cursor_tr, cursor_c, cells[screen_row_of(cursor_tr)], blink);
+        bool came_from_there = start_row == cursor_tr && start_col == cursor_c && look_known &&
+                               frame.size() > cells_start && !caps.cursor_save.empty();
+        if (came_from_there && (cells_row != cursor_tr || cells_col != cursor_c)) {
+            std::string moved = frame.substr(cells_start);
+            const Look end_look = current_look;
+            frame.resize(cells_start);
+            at_row = start_row;
+            at_col = start_col;
+            current_look = start_look;
+            look_known = start_known;
+            set_look(end_look);
+            frame += caps.cursor_save;
+            draw_cells(cells, rows, all, blink);
+            frame += caps.cursor_restore;
+            if (frame.size() - cells_start < moved.size()) {
+                current_look = end_look;   // the attributes come back with the cursor
+            } else {
+                frame.resize(cells_start);
+                frame += moved;
+                current_look = end_look;
+            }
+            look_known = true;
+            at_row = cursor_tr;
+            at_col = cursor_c;
+        }
+        set_visibility(visibility);
+    }
+    for (int tr = 0; tr < rows; ++tr) std::memcpy(shown[screen_row_of(tr)], cells[screen_row_of(tr)], sizeof shown[0]);
     if (rows < screen_rows) std::memcpy(shown[border_row], cells[border_row], sizeof shown[border_row]);
     shown_valid = true;
     shown_blink = blink;
-    if (visibility != 0) {
-        int row = cursor_row < 0 ? 0 : cursor_row >= screen_rows ? screen_rows - 1 : cursor_row;
-        int col = cursor_col < 0 ? 0 : cursor_col >= screen_cols ? screen_cols - 1 : cursor_col;
-        move_to(terminal_row_of(row), col, cells[row], blink);
-        set_visibility(visibility);
-    }
     send_frame();
 }
 

@@ -20,6 +20,7 @@ struct TerminalCaps {
     std::string clear, sgr0, default_colours, bold, blink, reverse;
     std::string foreground[16], background[16];   // by CGA colour; "" when not available
     std::string civis, cnorm, cvvis, smcup, rmcup, rmam, smam, bel;
+    std::string cursor_save, cursor_restore;   // sc, rc: position and attributes; both or neither
     int colours = 0;          // 16, 8 or 0 (attributes only)
     bool auto_margins = false, wrap_glitch = false;   // am, xenl
     TerminalKeyStrings keys;

@@ -143,6 +143,12 @@ void load_caps(TerminalCaps& caps) {
     caps.rmam = cap("rmam");
     caps.smam = cap("smam");
     caps.bel = cap("bel");
+    caps.cursor_save = cap("sc");
+    caps.cursor_restore = cap("rc");
+    if (caps.cursor_save.empty() || caps.cursor_restore.empty()) {
+        caps.cursor_save.clear();
+        caps.cursor_restore.clear();
+    }
     caps.auto_margins = flag("am");
     caps.wrap_glitch = flag("xenl");
     load_colours(caps);

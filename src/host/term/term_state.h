@@ -63,3 +63,8 @@ void display_bell();
 
 // ---- signals and the end (exit_and_signals.cpp) ----
 void install_signal_handlers();
+// An output the user asked for (screen dumps, the WAV file, the sound
+// trace) could not be written: said once for each output on standard error
+// when the program ends, which then ends with exit_output_lost.
+void note_output_failure(const char* output, const std::string& why);
+void output_failures_reset();
