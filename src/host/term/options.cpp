@@ -58,7 +58,9 @@ const char* host_usage() {
            "  --help                         show this text and exit\n"
            "\n"
            "Without --drive, A: is the current directory. Exit status 2: a bad option;\n"
-           "3: the key script ran out at a key wait.\n";
+           "3: the key script ran out at a key wait; 4: a screen dump, the WAV file or the\n"
+           "sound trace could not be written (said on standard error).\n"
+           "At the keyboard Ctrl-F4 or Ctrl-D changes the medium; the terminal needs 80x24.\n";
 }
 
 bool parse_host_options(int argc, char** argv, HostOptions& options, std::string& error) {
