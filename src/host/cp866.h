@@ -61,7 +61,9 @@ constexpr int from_unicode(char32_t cp) {
 }
 
 // Decodes one UTF-8 sequence at s[i]; advances i. Malformed input yields
-// U+FFFD and consumes one byte.
+// U+FFFD and consumes one byte: a bad byte, a sequence cut short, and an
+// overlong form (0xC1 0x83 for "C", 0xC0 0xAF for "/"), which would let a
+// character pass as another.
 constexpr char32_t decode_utf8(const char* s, std::size_t n, std::size_t& i) {
     auto b0 = static_cast<unsigned char>(s[i]);
     int len = b0 < 0x80 ? 1 : (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 0;
@@ -72,6 +74,8 @@ constexpr char32_t decode_utf8(const char* s, std::size_t n, std::size_t& i) {
         if ((b & 0xC0) != 0x80) { ++i; return 0xFFFD; }
         cp = (cp << 6) | (b & 0x3F);
     }
+    constexpr char32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { ++i; return 0xFFFD; }
     i += len;
     return cp;
 }

@@ -1,5 +1,5 @@
-// The code page table against the C library's own CP866 converter, and the
-// compile-time literal.
+// The code page table against the C library's own CP866 converter, the
+// compile-time literal, and malformed UTF-8.
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -30,4 +30,21 @@ TEST(Cp866, TableAgreesWithIconv) {
         EXPECT_EQ(cp866::from_utf8(expected), std::string(1, static_cast<char>(b))) << std::hex << b;
     }
     iconv_close(cd);
+}
+
+// Overlong forms, surrogates and cut sequences are no characters: each
+// gives U+FFFD for its first byte, so that no text passes as another.
+TEST(Cp866, MalformedUtf8IsNoCharacter) {
+    const struct {
+        std::string bytes;
+        char32_t first;
+    } cases[] = {
+        {"\xc1\x83", 0xFFFD}, {"\xc0\xaf", 0xFFFD}, {"\xe0\x80\xaf", 0xFFFD}, {"\xed\xa0\x80", 0xFFFD},
+        {"\xf4\x90\x80\x80", 0xFFFD}, {"\xd0", 0xFFFD}, {"\xd0\x96", 0x0416}, {"\xe2\x95\x90", 0x2550},
+    };
+    for (const auto& c : cases) {
+        std::size_t i = 0;
+        EXPECT_EQ(cp866::decode_utf8(c.bytes.data(), c.bytes.size(), i), c.first) << c.bytes;
+        EXPECT_EQ(i, c.first == 0xFFFD ? 1u : c.bytes.size()) << c.bytes;
+    }
 }

@@ -50,6 +50,7 @@ TEST(HostOptions, MistakesEndWithStatus2AndOneLine) {
         {{"--sound-trace", "/tmp"}, "", "/tmp"},
         {{"--freesize", "Q:=100"}, "", "drive Q:"},
         {{"--readonly", "Q:"}, "", "drive Q:"},
+        {{"--screen", "no\nne\x1b[2J"}, "", "no?ne?[2J"},   // quoted, but on one line
         {{}, "Enter\nF10\nEntr\n", "line 3"},
         {{}, "Enter \"unclosed\n", "line 1"},
     };

@@ -51,6 +51,7 @@ TEST(Kitpack, RefusesWithTheLineNumberWhatTheInstallerWouldRefuse) {
         {"version\n1\n", "version\n", "line 22: "},                              // the key line is missing
         {description_signature, "KOVRA-KIT-DESCR-V0", "line 1: "},
         {"any text", "текст € евро", "line 19: "},                                // no CP866 form
+        {"any text", "\xc1\x83", "line 19: "},                                    // "C" written overlong
     };
     TempDir dir;
     for (const Case& c : cases) {

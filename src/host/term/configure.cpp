@@ -128,7 +128,18 @@ bool make_dump_directory(const std::string& dir, std::string& error) {
 }
 }  // namespace
 
+namespace {
+bool configure(const HostOptions& options, std::string& error);
+}  // namespace
+
 bool host_configure(const HostOptions& options, std::string& error) {
+    if (configure(options, error)) return true;
+    error = one_line(error);   // it may quote a path
+    return false;
+}
+
+namespace {
+bool configure(const HostOptions& options, std::string& error) {
     host_fs_reset();
     for (const auto& [letter, dir] : options.drives)
         if (!host_add_medium(letter, dir, error)) return false;
@@ -204,6 +215,7 @@ bool host_configure(const HostOptions& options, std::string& error) {
     host_stdout_reset();
     return true;
 }
+}  // namespace
 
 std::string host_program_path() {
     std::error_code ec;

@@ -63,7 +63,8 @@ const char* host_usage() {
            "At the keyboard Ctrl-F4 or Ctrl-D changes the medium; the terminal needs 80x24.\n";
 }
 
-bool parse_host_options(int argc, char** argv, HostOptions& options, std::string& error) {
+namespace {
+bool parse_options(int argc, char** argv, HostOptions& options, std::string& error) {
     options = HostOptions{};
     int i = 1;
     for (; i < argc; ++i) {
@@ -154,4 +155,19 @@ bool parse_host_options(int argc, char** argv, HostOptions& options, std::string
     }
     for (; i < argc; ++i) options.dos_args.emplace_back(argv[i]);
     return true;
+}
+}  // namespace
+
+std::string one_line(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return text;
+}
+
+bool parse_host_options(int argc, char** argv, HostOptions& options, std::string& error) {
+    // A message quotes what was given: a control character in it could
+    // break the line or work on the terminal.
+    if (parse_options(argc, argv, options, error)) return true;
+    error = one_line(error);
+    return false;
 }

@@ -10,6 +10,10 @@
 #include "host/host.h"
 #include "host/host_internal.h"
 
+// ---- host options (options.cpp) ----
+// A message for standard error as one line: control characters become '?'.
+std::string one_line(std::string text);
+
 // ---- screen and terminal (configure.cpp) ----
 extern ScreenMode term_screen_mode;
 // Our own handles to the terminal, taken at configuration time, before
