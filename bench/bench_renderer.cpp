@@ -1,7 +1,7 @@
-// The terminal renderer after one cell's attribute changed, against a
-// repaint of every cell (what a renderer that does not track changes sends
-// each frame), on an xterm-256color terminal in memory: time and bytes a
-// frame.
+// The terminal renderer after one cell's attribute changed, and at the
+// clock's tick while a field shows the cursor, against a repaint of every
+// cell (what a renderer that does not track changes sends each frame), on
+// an xterm-256color terminal in memory: time and bytes a frame.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -68,6 +68,29 @@ bool draw_counted(off_t* bytes, long* frames) {
     return true;
 }
 
+// The clock's tick while a path field shows the cursor: one digit of the
+// clock box changes, and the cursor must end where it stood.
+constexpr int field_row = 15, field_col = 30;
+off_t tick_bytes = 0, tick_repaint_bytes = 0;
+long tick_frames = 0, tick_repaint_frames = 0;
+
+bool draw_with_cursor_counted(off_t* bytes, long* frames) {
+    MemoryTerminal& t = memory_terminal();
+    const off_t before = t.size();
+    renderer_draw(t.cells, field_row, field_col, CursorLook::normal, true);
+    *bytes += t.size() - before;
+    ++*frames;
+    return true;
+}
+
+std::string tick_note() {
+    char text[96];
+    std::snprintf(text, sizeof text, "bytes a frame: %.1f vs %.1f",
+                  static_cast<double>(tick_bytes) / static_cast<double>(tick_frames),
+                  static_cast<double>(tick_repaint_bytes) / static_cast<double>(tick_repaint_frames));
+    return text;
+}
+
 std::string bytes_note() {
     char text[96];
     std::snprintf(text, sizeof text, "bytes a frame: %.1f vs %.1f",
@@ -97,6 +120,23 @@ int main(int argc, char** argv) {
                      [] { return draw_counted(&repaint_bytes, &repaint_frames); }},
                     101,
                     bytes_note});
+    bench::compare({"renderer_draw, the clock's tick with the cursor in a field",
+                    {"renderer_draw",
+                     [] {
+                         VideoCell& digit = memory_terminal().cells[19][70];
+                         digit.ch = static_cast<std::uint8_t>(digit.ch == '9' ? '0' : '9');
+                         return true;
+                     },
+                     [] { return draw_with_cursor_counted(&tick_bytes, &tick_frames); }},
+                    {"a repaint of every cell",
+                     [] {
+                         for (auto& row : memory_terminal().cells)
+                             for (auto& cell : row) cell.attr ^= 0x08;
+                         return true;
+                     },
+                     [] { return draw_with_cursor_counted(&tick_repaint_bytes, &tick_repaint_frames); }},
+                    101,
+                    tick_note});
     const int status = bench::bench_main(argc, argv);
     terminal.reset();  // the renderer is closed before the program's statics go
     return status;
