@@ -53,9 +53,11 @@ inline constexpr char32_t to_unicode[256] = {
 
 // The CP866 byte of a code point, or -1 when the code page has none.
 // Control characters 0x00-0x1F map to themselves (they are controls in text).
+// The house U+2302, which 0x7F is shown as, is 0x7F again, so that every
+// byte's text reads back to the byte.
 constexpr int from_unicode(char32_t cp) {
     if (cp < 0x80) return static_cast<int>(cp);
-    for (int b = 0x80; b < 256; ++b)
+    for (int b = 0x7F; b < 256; ++b)
         if (to_unicode[b] == cp) return b;
     return -1;
 }

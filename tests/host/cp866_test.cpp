@@ -14,6 +14,16 @@ TEST(Cp866, LiteralIsConvertedAtCompileTime) {
     EXPECT_EQ(cp866::to_utf8("\xC9\xCD\xBB"), "╔═╗");
 }
 
+// Every byte's UTF-8 text reads back to the byte, 0x7F (shown as the
+// house) included: kitpack lists table texts this way and reads them back.
+TEST(Cp866, EveryByteReadsBackFromItsText) {
+    for (int b = 1; b < 0x100; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        EXPECT_EQ(cp866::from_utf8(cp866::to_utf8(byte)), byte) << std::hex << b;
+    }
+    EXPECT_EQ(cp866::to_utf8("\x7F"), "⌂");
+}
+
 TEST(Cp866, TableAgreesWithIconv) {
     iconv_t cd = iconv_open("UTF-8", "CP866");
     if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "iconv has no CP866";
