@@ -60,6 +60,11 @@ TEST(KitpackTable, RefusesWhatDoesNotFitWithItsLineAndWritesNothing) {
         {"fields 2\n1 KEY C 3 0\nrecords 0\n", "line 3: "},                // the second field is missing
         {"records 0\n", "line 1: "},
         {"fields 1\n1 KEY C 3 0\nrecords 1\n1  |1|\nmore\n", "line 5: "},
+        {"", "line 1: "},                                                  // ends before its first line
+        {"fields 2\n1 KEY C 3 0\n", "line 3: "},                          // ends where field 2 is due
+        {"fields 1\n1 KEY C 3 0\nrecords 2\n1  |1|", "line 5: "},         // ends where record 2 is due
+        {std::string("fields 1\n1 KE\0Y C 3 0\nrecords 0\n", 32), "line 2: "},  // a NUL would cut the name
+        {std::string("fields 1\n1 KEY C 3 0\nrecords 1\n1  |A\0B|\n", 40), "line 4: "},
     };
     TempDir dir;
     for (const auto& c : cases) {
