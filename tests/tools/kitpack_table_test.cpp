@@ -65,6 +65,8 @@ TEST(KitpackTable, RefusesWhatDoesNotFitWithItsLineAndWritesNothing) {
         {"fields 1\n1 KEY C 3 0\nrecords 2\n1  |1|", "line 5: "},         // ends where record 2 is due
         {std::string("fields 1\n1 KE\0Y C 3 0\nrecords 0\n", 32), "line 2: "},  // a NUL would cut the name
         {std::string("fields 1\n1 KEY C 3 0\nrecords 1\n1  |A\0B|\n", 40), "line 4: "},
+        {"fields 1\n1 A C 5 0\nrecords 0\n", "line 2: "},                  // one letter ends the field list
+        {"fields 2\n1 KEY C 3 0\n2 K*Y C 3 0\nrecords 0\n", "line 3: "},  // so does a "*" second
     };
     TempDir dir;
     for (const auto& c : cases) {

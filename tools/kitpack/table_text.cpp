@@ -112,6 +112,11 @@ bool parse_table_text(const std::string& text, TableText& table, std::string& er
         field.type = type[0];
         field.name = cp866::from_utf8(field.name);
         if (field.name.size() > 10) return fail(r, error, "a field name has at most 10 characters");
+        // A descriptor whose name's second byte is NUL, a blank or "*" ends the
+        // field list for every reader of the installer's tables, so such a field
+        // would be lost from the table: refuse one-character names and "X*...".
+        if (field.name.size() < 2 || field.name[1] == '*')
+            return fail(r, error, "a field name has 2 to 10 characters, the second not \"*\"");
         if (!std::strchr("CNDLM", field.type)) return fail(r, error, "the type is one of C N D L M");
         if (field.length < 1 || field.length > (field.type == 'N' ? 255 : 65535))
             return fail(r, error, "the length does not fit the type");
