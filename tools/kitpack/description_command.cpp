@@ -39,14 +39,13 @@
 // check reads a scrambled file as the installer does: "ok", or "line N: why".
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/cp866.h"
 #include "host/kit_format.h"
 #include "kitpack/commands.h"
+#include "kitpack/input_file.h"
 #include "kitpack/kit_file_check.h"
 #include "kitpack/replace_file.h"
 #include "kitpack/text_form.h"
@@ -54,15 +53,6 @@
 #include "run/variants.h"
 
 namespace {
-
-bool read_whole(const char* path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
-}
 
 int pack(const char* text_path, const char* file_path) {
     std::string text, cp, error;

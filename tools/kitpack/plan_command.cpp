@@ -18,7 +18,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "host/cp866.h"
@@ -27,6 +26,7 @@
 #include "host/host_internal.h"
 #include "host/kit_format.h"
 #include "kitpack/commands.h"
+#include "kitpack/input_file.h"
 #include "preserve/number_field.h"
 #include "preserve/previous_version.h"
 #include "preserve/version_records.h"
@@ -52,15 +52,6 @@ int usage() {
 }
 
 std::string utf8(const char* cp866_text) { return cp866::to_utf8(cp866_text); }
-
-bool read_whole(const char* path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return static_cast<bool>(in) || in.eof();
-}
 
 // The files whose content the rules read: the version tables, paths.dbf
 // and the kit's key table.
