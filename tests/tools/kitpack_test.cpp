@@ -52,6 +52,7 @@ TEST(Kitpack, RefusesWithTheLineNumberWhatTheInstallerWouldRefuse) {
         {description_signature, "KOVRA-KIT-DESCR-V0", "line 1: "},
         {"any text", "текст € евро", "line 19: "},                                // no CP866 form
         {"any text", "\xc1\x83", "line 19: "},                                    // "C" written overlong
+        {"КОВРА 5.5", std::string("КОВРА\0 5.5", 12), "line 2: "},             // the installer would cut the title
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -63,6 +64,37 @@ TEST(Kitpack, RefusesWithTheLineNumberWhatTheInstallerWouldRefuse) {
         EXPECT_EQ(r.status, 1) << c.line;
         EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "BAD.###")) << c.line;
+    }
+}
+
+// A file whose line holds what no text line can hold (a line feed, which
+// would come back as a line end, or a NUL byte, which pack refuses) is
+// refused by unpack with the line, and nothing is written; "\r" followed by
+// any byte is a line end, as the installer reads it.
+TEST(Kitpack, UnpackRefusesALineTheTextFormCannotHold) {
+    TempDir dir;
+    std::string file;
+    for (char c : cp866::from_utf8(example_text)) file += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    struct Case { std::string from, to; const char* error; };
+    const Case cases[] = {
+        {cp866::from_utf8("Бухгалтерия"), cp866::from_utf8("Бух\nгалтерия"), "line 2: "},
+        {"stand55b.dbf", std::string("stand\0.dbf", 10), "line 6: "},
+        {"\r\n900\r\n", "\r\r900\rX", ""},  // taken: the installer reads the same lines
+    };
+    for (const Case& c : cases) {
+        std::string bad = file;
+        bad.replace(bad.find(c.from), c.from.size(), c.to);
+        write_file(dir / "IN.###", scrambled(bad));
+        write_file(dir / "out.txt", "an earlier text\n");
+        RunResult r = kitpack({"unpack", "IN.###", "out.txt"}, dir);
+        if (!*c.error) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(read_file(dir / "out.txt"), example_text);
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << c.error;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        EXPECT_EQ(read_file(dir / "out.txt"), "an earlier text\n");
     }
 }
 

@@ -35,39 +35,38 @@
 //
 // pack converts the text to CP866, writes each "\n" as CR LF, XORs every byte
 // with the kit's key and refuses, by line number, what the installer would
-// refuse. unpack does the reverse: text -> file -> text gives the same text.
+// refuse. unpack does the reverse: text -> file -> text gives the same text;
+// a file whose line holds a line feed or a NUL byte, which no text line can
+// hold, is refused with the line.
 // check reads a scrambled file as the installer does: "ok", or "line N: why".
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "host/cp866.h"
 #include "host/kit_format.h"
 #include "kitpack/commands.h"
 #include "kitpack/input_file.h"
 #include "kitpack/kit_file_check.h"
 #include "kitpack/replace_file.h"
 #include "kitpack/text_form.h"
-#include "run/description.h"
-#include "run/variants.h"
 
 namespace {
 
 int pack(const char* text_path, const char* file_path) {
-    std::string text, cp, error;
+    std::string text, file, error;
+    std::vector<std::string> warnings;
     if (!read_whole(text_path, text)) {
         std::fprintf(stderr, "kitpack: cannot read %s\n", text_path);
         return 1;
     }
-    if (!text_form_to_cp866(text, cp, error) || !(error = check_kit_text(cp)).empty()) {
+    if (!pack_kit_text(text, file, error, warnings)) {
         std::fprintf(stderr, "%s: %s\n", text_path, error.c_str());
         return 1;
     }
-    for (const std::string& warning : display_warnings(cp))
+    for (const std::string& warning : warnings)
         std::fprintf(stderr, "%s: warning: %s\n", text_path, warning.c_str());
-    scramble_bytes(cp.data(), cp.size());
-    if (!write_output_file(file_path, cp, error)) {
+    if (!write_output_file(file_path, file, error)) {
         std::fprintf(stderr, "kitpack: cannot write %s\n", error.c_str());
         return 1;
     }
@@ -75,19 +74,16 @@ int pack(const char* text_path, const char* file_path) {
 }
 
 int unpack(const char* file_path, const char* text_path) {
-    std::string data;
-    if (!read_whole(file_path, data)) {
+    std::string file, text, error;
+    if (!read_whole(file_path, file)) {
         std::fprintf(stderr, "kitpack: cannot read %s\n", file_path);
         return 1;
     }
-    scramble_bytes(data.data(), data.size());
-    if (!is_kit_text(data)) {
-        std::fprintf(stderr, "kitpack: %s is no scrambled description or scen.set (its first line is no signature)\n",
-                     file_path);
+    if (!unpack_kit_file(file, text, error)) {
+        std::fprintf(stderr, "kitpack: %s: %s\n", file_path, error.c_str());
         return 1;
     }
-    std::string error;
-    if (!write_output_file(text_path, cp866_to_text_form(data), error)) {
+    if (!write_output_file(text_path, text, error)) {
         std::fprintf(stderr, "kitpack: cannot write %s\n", error.c_str());
         return 1;
     }
