@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "dbf/dbf_file_layout.h"
 #include "host/dos.h"
@@ -21,38 +20,29 @@ constexpr std::uint32_t max_key_length = 255;
 // descriptors than this.
 constexpr int max_field_number = 65535 / dbf_descriptor_size;
 
-// What the lookup knows of an open table: its size, the header and the
-// descriptors of the fields it was asked for, read at once.
-struct LookupTable {
-    std::FILE* file = nullptr;
-    long long size = 0;
-    std::vector<std::uint8_t> head;  // the header, then descriptors as far as needed
-    const std::uint8_t* header() const { return head.data(); }
-};
-
 struct FieldPlace {
     std::uint32_t offset;
     std::uint32_t length;
 };
 
 // Offset and length of field k, the descriptors read by position (field k's
-// at 32 * k, already read into the table's head). 0, or -1 when a
-// descriptor lies outside the header or the file, or the field does not fit
-// in the record.
-int dbf_locate_field(const LookupTable& t, int k, FieldPlace& place) {
+// at 32 * k) from head, the first head_size bytes of the file. 0, or -1
+// when a descriptor lies outside the header or the file, or the field does
+// not fit in the record.
+int dbf_locate_field(const std::uint8_t* head, std::size_t head_size, int k, FieldPlace& place) {
     if (k < 1 || k > max_field_number) return -1;
-    const long long header_length = dbf_header_length(t.header());
+    const long long header_length = dbf_header_length(head);
     std::uint32_t offset = 1;
     for (int i = 1; i <= k; ++i) {
         const long long at = static_cast<long long>(dbf_descriptor_size) * i;
         // The descriptor must lie within the header and leave the terminator,
         // and within the file.
         if (at + dbf_descriptor_size + 1 > header_length ||
-            at + dbf_descriptor_size > static_cast<long long>(t.head.size()))
+            at + dbf_descriptor_size > static_cast<long long>(head_size))
             return -1;
-        const std::uint32_t length = dbf_descriptor_length(t.head.data() + at);
+        const std::uint32_t length = dbf_descriptor_length(head + at);
         if (i == k) {
-            if (offset + length > dbf_header_record_length(t.header())) return -1;
+            if (offset + length > dbf_header_record_length(head)) return -1;
             place = {offset, length};
             return 0;
         }
@@ -85,143 +75,171 @@ struct KeyPrefix {
     }
 };
 
-// Bytes read at a time by the scan (whole records, at least one).
-constexpr long long scan_block_size = 64 * 1024;
+// Bytes read at a time: the whole table when it is smaller. No less than a
+// header can be long (65535), so that the first read holds the header and
+// every descriptor, and a block always holds a whole record.
+constexpr std::size_t scan_block_size = 64 * 1024;
+
+// The file as the scan reads it: bytes [base, base + filled) of the file
+// in block, followed by KeyPrefix::size zero bytes (the prefix word of the
+// last key field may reach past the data). The handle stands at base +
+// filled; at_end once a read came short or reached the size the file had
+// when the lookup began.
+struct ReadBlock {
+    int handle = -1;
+    long long size = 0;
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
+    long long base = 0;
+    std::size_t filled = 0;
+    bool at_end = false;
+
+    long long end() const { return base + static_cast<long long>(filled); }
+    // Reads the first block of the file; false on a read error.
+    bool start(int h, long long file_size) {
+        handle = h;
+        size = file_size;
+        capacity = static_cast<std::size_t>(std::min<long long>(file_size, scan_block_size));
+        bytes.reset(new (std::nothrow) char[capacity + KeyPrefix::size]);
+        return bytes && fill(0);
+    }
+    // Keeps the bytes from file offset from (at least base) on and reads
+    // after them as far as the block holds; false on a read error or when
+    // nothing more fits.
+    bool advance(long long from) {
+        const std::size_t keep = from < end() ? static_cast<std::size_t>(end() - from) : 0;
+        if (keep >= capacity) return false;
+        std::memmove(bytes.get(), bytes.get() + (filled - keep), keep);
+        base = end() - static_cast<long long>(keep);
+        return fill(keep);
+    }
+
+private:
+    bool fill(std::size_t keep) {
+        const long got = dos_read(handle, bytes.get() + keep, capacity - keep);
+        if (got < 0) return false;
+        filled = keep + static_cast<std::size_t>(got);
+        at_end = static_cast<std::size_t>(got) < capacity - keep || end() >= size;
+        std::memset(bytes.get() + filled, 0, KeyPrefix::size);
+        return true;
+    }
+};
 
 // Index (from 0) of the first record whose key field equals the key over
 // the whole field, or -1. The field's text ends at its first zero byte or at
 // the field's end, so it equals the key when it begins with the key's bytes
 // followed by a zero, or is exactly the key when the key fills the field: a
 // comparison of the key's bytes and its terminator, cut to the field's
-// length. The table is read in large blocks of whole records and only each
-// record's key bytes are looked at; a record whose key field does not lie
-// whole in the file is never compared (the scan ends with the file), and a
-// read that fails ends the scan. The found record's bytes, as far as the
-// file holds them, go to *record. The stream stands right after t.head
-// (read from offset 0) when it is called.
-long long dbf_find_key(const LookupTable& t, const char* key, const FieldPlace& key_field,
-                       std::vector<char>* record) {
+// length. The table is read in large blocks and only each record's key
+// bytes are looked at; a record whose key field does not lie whole in the
+// file is never compared (the scan ends with the file), and a read that
+// fails ends the scan. block holds the first block of the file when it is
+// called, and the found record's key field when it returns an index.
+long long dbf_find_key(ReadBlock& block, const std::uint8_t* header, const char* key,
+                       const FieldPlace& key_field) {
     const std::size_t key_length = std::strlen(key);
     if (key_length > key_field.length) return -1;  // no field text is that long
     const std::size_t decisive = std::min<std::size_t>(key_length + 1, key_field.length);
-    const long long header_length = dbf_header_length(t.header());
-    const long long record_length = dbf_header_record_length(t.header());
-    const long long first_key_end = header_length + key_field.offset + key_field.length;
-    if (first_key_end > t.size) return -1;
-    const long long records = std::min<long long>(dbf_header_record_count(t.header()),
-                                                  (t.size - first_key_end) / record_length + 1);
-    if (records <= 0) return -1;
-    const long long per_block = std::max(1LL, scan_block_size / record_length);
-    const long long block_bytes = std::min(per_block, records) * record_length;
-    // The prefix word may read past the last key field: room for it after the data.
-    std::unique_ptr<char[]> block(new (std::nothrow) char[block_bytes + KeyPrefix::size]);
-    if (!block) return -1;
     const KeyPrefix prefix(key, decisive);
-    // The rest of the header is read past rather than sought over: a seek
-    // would drop what the stream already holds of the records. (The fields
-    // found lie inside the header, so t.head never reaches past it.)
-    long long skip = header_length - static_cast<long long>(t.head.size());
-    if (skip < 0 && std::fseek(t.file, static_cast<long>(header_length), SEEK_SET) != 0) return -1;
-    while (skip > 0) {
-        const long long n = std::min(skip, block_bytes);
-        if (std::fread(block.get(), 1, static_cast<std::size_t>(n), t.file) != static_cast<std::size_t>(n))
-            return -1;
-        skip -= n;
-    }
-    for (long long first = 0; first < records; first += per_block) {
-        const long long count = std::min(per_block, records - first);
-        const long long full = count * record_length;
-        const auto got = static_cast<long long>(std::fread(block.get(), 1, full, t.file));
-        // Only the last block may end inside its last record, after the key field.
-        const bool last = first + count == records;
-        if (got < (count - 1) * record_length + key_field.offset + key_field.length || (got < full && !last))
-            return -1;
-        std::memset(block.get() + got, 0, KeyPrefix::size);
-        const char* field = block.get() + key_field.offset;
-        for (long long i = 0; i < count; ++i, field += record_length) {
-            if (!prefix.could_match(field)) continue;
-            if (decisive <= KeyPrefix::size ||
-                std::memcmp(field + KeyPrefix::size, key + KeyPrefix::size, decisive - KeyPrefix::size) == 0) {
-                const char* start = block.get() + i * record_length;
-                record->assign(start, start + std::min(record_length, got - i * record_length));
-                return first + i;
+    const long long records = dbf_header_record_count(header);
+    const long long record_length = dbf_header_record_length(header);
+    const long long key_end = key_field.offset + key_field.length;
+    long long index = 0;
+    long long at = dbf_header_length(header);  // file offset of record index
+    while (index < records) {
+        // The records from index on whose key field lies whole in the block.
+        if (at + key_end <= block.end()) {
+            const long long in_block = std::min(records - index, (block.end() - at - key_end) / record_length + 1);
+            const char* field = block.bytes.get() + (at - block.base) + key_field.offset;
+            auto equal = [&](const char* f) {
+                return prefix.could_match(f) &&
+                       (decisive <= KeyPrefix::size ||
+                        std::memcmp(f + KeyPrefix::size, key + KeyPrefix::size, decisive - KeyPrefix::size) == 0);
+            };
+            for (long long i = 0; i < in_block;) {
+                // Four records at a step with one branch for the four, while
+                // four are left; a step with a candidate is looked at record
+                // by record.
+                if (i + 4 <= in_block &&
+                    !(prefix.could_match(field) | prefix.could_match(field + record_length) |
+                      prefix.could_match(field + 2 * record_length) | prefix.could_match(field + 3 * record_length))) {
+                    i += 4;
+                    field += 4 * record_length;
+                    continue;
+                }
+                for (const long long step_end = std::min(i + 4, in_block); i < step_end; ++i, field += record_length)
+                    if (equal(field)) return index + i;
             }
+            index += in_block;
+            at += in_block * record_length;
         }
+        if (index >= records || block.at_end || !block.advance(at)) return -1;
     }
     return -1;
 }
 
-// The whole lookup on an opened file; mode 0 reads into value, 1 writes
-// from it. The file is closed by the caller.
-int lookup_in_file(std::FILE* file, int mode, char* value, const char* key, int key_field,
-                   int value_field) {
-    LookupTable t;
-    t.file = file;
-    t.size = dbf_file_size(file);
-    if (t.size < 0) return -1;
-    // The header and every descriptor up to the higher field number, as far
-    // as the file holds them, in one read.
-    const long long wanted = dbf_header_size + static_cast<long long>(dbf_descriptor_size) *
-                                                   std::clamp(std::max(key_field, value_field), 0, max_field_number);
-    t.head.resize(static_cast<std::size_t>(std::min(wanted, t.size)));
-    if (t.head.size() < dbf_header_size || !dbf_read_at(file, 0, t.head.data(), t.head.size())) return -1;
+// The whole lookup on an open handle; mode 0 reads into value, 1 writes
+// from it. The handle is closed by the caller.
+int lookup_in_file(int handle, int mode, char* value, const char* key, int key_field, int value_field) {
+    const long long size = dos_filelength(handle);
+    if (size < dbf_header_size) return -1;
+    // The first block holds the header and every descriptor there is.
+    ReadBlock block;
+    if (!block.start(handle, size) || block.filled < dbf_header_size) return -1;
+    std::uint8_t header[dbf_header_size];
+    std::memcpy(header, block.bytes.get(), sizeof header);
     // A header that points past the file or has no records to step over is
     // not trusted.
-    if (dbf_header_length(t.header()) > t.size || dbf_header_record_length(t.header()) == 0) return -1;
+    if (dbf_header_length(header) > size || dbf_header_record_length(header) == 0) return -1;
     FieldPlace value_place{}, key_place{};
-    if (dbf_locate_field(t, value_field, value_place) != 0) return -1;
-    if (dbf_locate_field(t, key_field, key_place) != 0) return -1;
+    const auto* head = reinterpret_cast<const std::uint8_t*>(block.bytes.get());
+    if (dbf_locate_field(head, block.filled, value_field, value_place) != 0) return -1;
+    if (dbf_locate_field(head, block.filled, key_field, key_place) != 0) return -1;
     if (key_place.length > max_key_length) return -1;
-    std::vector<char> record;
-    const long long index = dbf_find_key(t, key, key_place, &record);
+    const long long index = dbf_find_key(block, header, key, key_place);
     if (index < 0) return -1;
-    const long long at = dbf_header_length(t.header()) + value_place.offset +
-                         index * static_cast<long long>(dbf_header_record_length(t.header()));
+    const long long at = dbf_header_length(header) + value_place.offset +
+                         index * static_cast<long long>(dbf_header_record_length(header));
     // The value must lie within the file's data: a write never lengthens it.
-    if (at + value_place.length > t.size) return -1;
+    if (at + value_place.length > size) return -1;
     if (mode == 0) {
-        // The value is in the record the scan read.
-        if (value_place.offset + value_place.length <= record.size()) {
-            std::memcpy(value, record.data() + value_place.offset, value_place.length);
-            value[value_place.length] = 0;
-            return 0;
+        // Mostly the value is in the block the scan read.
+        if (at >= block.base && at + value_place.length <= block.end()) {
+            std::memcpy(value, block.bytes.get() + (at - block.base), value_place.length);
+        } else if (dos_lseek(handle, static_cast<long>(at), SEEK_SET) != at ||
+                   dos_read(handle, value, value_place.length) != static_cast<long>(value_place.length)) {
+            return -1;
         }
-        if (!dbf_read_at(file, at, value, value_place.length)) return -1;
         value[value_place.length] = 0;
         return 0;
     }
-    if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0) return -1;
-    if (std::fwrite(value, 1, value_place.length, file) != value_place.length) return -1;
-    return std::fflush(file) == 0 ? 0 : -1;
+    if (dos_lseek(handle, static_cast<long>(at), SEEK_SET) != at) return -1;
+    return dos_write(handle, value, value_place.length) == static_cast<long>(value_place.length) ? 0 : -1;
 }
 
-int lookup_with_mode(const char* open_mode, int mode, char* value, const char* path,
-                     const char* key, int key_field, int value_field) {
-    std::FILE* file = dos_fopen(path, open_mode);
-    if (!file) return -1;
-    // The scan reads large blocks: the stream takes them in reads as large
-    // (the buffer must outlive the stream).
-    std::unique_ptr<char[]> stream_buffer(new (std::nothrow) char[scan_block_size]);
-    if (stream_buffer) std::setvbuf(file, stream_buffer.get(), _IOFBF, scan_block_size);
-    int result = lookup_in_file(file, mode, value, key, key_field, value_field);
-    if (std::fclose(file) != 0) result = -1;
+int lookup_with_access(int access, int mode, char* value, const char* path, const char* key, int key_field,
+                       int value_field) {
+    const int handle = dos_open(path, access);
+    if (handle < 0) return -1;
+    int result = lookup_in_file(handle, mode, value, key, key_field, value_field);
+    if (dos_close(handle) != 0) result = -1;
     return result;
 }
 
 }  // namespace
 
 int dbf_lookup_read(const char* path, char* value, const char* key, int key_field, int value_field) {
-    return lookup_with_mode("rb", 0, value, path, key, key_field, value_field);
+    return lookup_with_access(DOS_READ, 0, value, path, key, key_field, value_field);
 }
 
 int dbf_lookup_write(const char* path, const char* value, const char* key, int key_field,
                      int value_field) {
     // Mode 1 only reads from the buffer.
-    return lookup_with_mode("r+b", 1, const_cast<char*>(value), path, key, key_field, value_field);
+    return lookup_with_access(DOS_READ_WRITE, 1, const_cast<char*>(value), path, key, key_field, value_field);
 }
 
 int dbf_lookup(int mode, const char* path, char* value, const char* key, int key_field,
                int value_field) {
     if (mode != 0 && mode != 1) return -1;
-    return lookup_with_mode("r+b", mode, value, path, key, key_field, value_field);
+    return lookup_with_access(DOS_READ_WRITE, mode, value, path, key, key_field, value_field);
 }

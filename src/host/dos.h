@@ -71,6 +71,26 @@ void dos_fdiscard(std::FILE* stream);
 // Size of an existing file, or -1.
 long dos_filesize(const char* path);
 
+// ---- file handles ---------------------------------------------------------
+// Like DOS's handle services (open, read, write, move the pointer, close):
+// an existing file, untranslated, read and written in blocks straight from
+// and into the caller's buffer, with no stream buffer between. Handles are
+// numbers from 5 on (as after DOS's five standard handles); a number this
+// layer did not give, or gave and closed, fails with 6 (invalid handle).
+// dos_close_all_files closes them with the streams.
+enum DosAccess { DOS_READ = 0, DOS_READ_WRITE = 2 };
+int dos_open(const char* path, int access);  // handle, or -1
+// Reads up to size bytes at the pointer: fewer only at the end of the
+// file (0 there). Bytes read, or -1.
+long dos_read(int handle, void* buffer, std::size_t size);
+// Writes size bytes at the pointer: fewer only when the disk is full.
+// Bytes written, or -1.
+long dos_write(int handle, const void* buffer, std::size_t size);
+// Moves the pointer (SEEK_SET, SEEK_CUR, SEEK_END); the new position or -1.
+long dos_lseek(int handle, long offset, int whence);
+long dos_filelength(int handle);             // size of the open file, or -1
+int dos_close(int handle);                   // 0 or -1
+
 // ---- directory search -----------------------------------------------------
 enum DosAttribute : unsigned {
     FA_NORMAL = 0x00, FA_RDONLY = 0x01, FA_HIDDEN = 0x02, FA_SYSTEM = 0x04,

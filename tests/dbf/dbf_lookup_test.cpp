@@ -107,27 +107,68 @@ TEST_F(DbfTest, LookupScanEndsWithTheFileWhateverTheCountClaims) {
 }
 
 TEST_F(DbfTest, LookupFindsKeysAcrossReadBlocks) {
-    // 4000 records of 44 bytes: the scan reads several 64 KiB blocks; the
-    // keys asked for lie on both sides of their boundaries (1489 records a
-    // block).
+    // 4000 records of 44 bytes after a 130-byte header: the scan reads
+    // several 64 KiB blocks, and every key is asked for. The first block
+    // ends 22 bytes into record 1486: with the key first, that record's
+    // value lies beyond the block; with the key after a 14-byte name, its
+    // key field is cut by the block's end.
+    for (bool key_first : {true, false}) {
+        SCOPED_TRACE(key_first ? "key first" : "key after the name");
+        TableBytes t;
+        const int key_field = key_first ? 1 : 2;
+        if (key_first) t.fields = {{"KEY", 'C', 8}, {"NAME", 'C', 30}, {"VER", 'C', 5}};
+        else t.fields = {{"NAME", 'C', 14}, {"KEY", 'C', 8}, {"VER", 'C', 21}};
+        for (int i = 0; i < 4000; ++i) {
+            const std::string k = std::to_string(i), v = std::to_string(i % 97);
+            if (key_first) t.add({k, "P", v});
+            else t.add({"P", k, v});
+        }
+        ASSERT_EQ(t.header_length(), 130u);
+        const std::string path = put(t.bytes());
+        for (int i = 0; i < 4000; ++i) {
+            char value[32] = {};
+            ASSERT_EQ(dbf_lookup_read(path.c_str(), value, pad(std::to_string(i), 8).c_str(), key_field, 3), 0) << i;
+            ASSERT_EQ(std::string(value), pad(std::to_string(i % 97), key_first ? 5 : 21)) << i;
+        }
+        char value[32] = {};
+        EXPECT_EQ(dbf_lookup_read(path.c_str(), value, pad("4000", 8).c_str(), key_field, 3), -1);
+    }
+    // A file cut inside its last record: that record is not found.
     TableBytes t;
     t.fields = {{"KEY", 'C', 8}, {"NAME", 'C', 30}, {"VER", 'C', 5}};
-    for (int i = 0; i < 4000; ++i) t.records.push_back(pad(std::to_string(i), 8) + pad("P", 30) + pad(std::to_string(i % 97), 5));
-    const std::string path = put(t.bytes());
-    for (int i : {0, 1, 1488, 1489, 1490, 2977, 2978, 2979, 3999}) {
-        char value[8] = {};
-        ASSERT_EQ(dbf_lookup_read(path.c_str(), value, pad(std::to_string(i), 8).c_str(), 1, 3), 0) << i;
-        EXPECT_EQ(std::string(value), pad(std::to_string(i % 97), 5)) << i;
-    }
+    for (int i = 0; i < 4000; ++i) t.add({std::to_string(i), "P", "V"});
+    const std::string path = put(t.bytes().substr(0, t.header_length() + 3999 * 44 + 5));
     char value[8] = {};
-    EXPECT_EQ(dbf_lookup_read(path.c_str(), value, pad("4000", 8).c_str(), 1, 3), -1);
-    // A file cut inside its last record: that record is not found.
-    put(t.bytes().substr(0, t.header_length() + 3999 * 44 + 5));
     EXPECT_EQ(dbf_lookup_read(path.c_str(), value, pad("3999", 8).c_str(), 1, 3), -1);
     EXPECT_EQ(dbf_lookup_read(path.c_str(), value, pad("3998", 8).c_str(), 1, 3), 0);
     // Cut after the key field of the last record but inside its value.
     put(t.bytes().substr(0, t.header_length() + 3999 * 44 + 12));
     EXPECT_EQ(dbf_lookup_read(path.c_str(), value, pad("3999", 8).c_str(), 1, 3), -1);
+}
+
+TEST_F(DbfTest, LookupInRecordsAsLongAsAReadBlock) {
+    // Records of 30,000 and 65,000 bytes, the key at either end of the
+    // record: few records a block, a key field far from the next record's
+    // start, and values on the other side of a block's end.
+    for (std::size_t filler : {29990u, 64990u}) {
+        TableBytes t;
+        t.fields = {{"KEY", 'C', 4}, {"FILL", 'C', static_cast<int>(filler)}, {"VAL", 'C', 5}};
+        for (int i = 0; i < 9; ++i)
+            t.records.push_back(pad("K" + std::to_string(i), 4) + std::string(filler, 'K') + pad("V" + std::to_string(i), 5));
+        const std::string path = put(t.bytes());
+        for (int i = 0; i < 9; ++i) {
+            SCOPED_TRACE(std::to_string(filler) + " bytes between key and value, record " + std::to_string(i));
+            char value[8] = {};
+            ASSERT_EQ(dbf_lookup_read(path.c_str(), value, pad("K" + std::to_string(i), 4).c_str(), 1, 3), 0);
+            EXPECT_EQ(std::string(value), pad("V" + std::to_string(i), 5));
+            ASSERT_EQ(dbf_lookup_read(path.c_str(), value, pad("V" + std::to_string(i), 5).c_str(), 3, 1), 0);
+            EXPECT_EQ(std::string(value), pad("K" + std::to_string(i), 4));
+        }
+        EXPECT_EQ(dbf_lookup_write(path.c_str(), "W8   ", "K8  ", 1, 3), 0);
+        std::string expected = t.bytes();
+        expected.replace(t.header_length() + 8 * (filler + 10) + 5 + filler, 5, "W8   ");
+        EXPECT_EQ(host_bytes(), expected);
+    }
 }
 
 TEST_F(DbfTest, LookupStepsOverWhatTheHeaderHoldsAfterItsDescriptors) {

@@ -1,5 +1,5 @@
-// Files through dos_fopen: text translation, attributes, protection,
-// closing what was left open.
+// Files through dos_fopen and DOS handles: text translation, attributes,
+// protection, closing what was left open.
 #include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -110,6 +110,88 @@ TEST_F(FsTest, CloseAllFilesClosesOnlyWhatIsStillOpen) {
     EXPECT_EQ("pending\r\n", get("c/A.TXT"));
     EXPECT_NE(-1, fcntl(other, F_GETFD));
     close(other);
+}
+
+TEST_F(FsTest, HandlesReadAndWriteTheBytesAsStored) {
+    map('C', "c");
+    const std::string bytes = "a\r\nb\x1A" + std::string(70000, 'z') + "end";
+    put("c/T.DBF", bytes);
+    const int h = dos_open("C:\\t.dbf", DOS_READ);
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(static_cast<long>(bytes.size()), dos_filelength(h));
+    std::string got(bytes.size() + 10, '\0');
+    EXPECT_EQ(static_cast<long>(bytes.size()), dos_read(h, got.data(), got.size()));  // short only at the end
+    EXPECT_EQ(bytes, got.substr(0, bytes.size()));                                        // no translation
+    EXPECT_EQ(0, dos_read(h, got.data(), 1));
+    EXPECT_EQ(2, dos_lseek(h, 2, SEEK_SET));
+    EXPECT_EQ(3, dos_read(h, got.data(), 3));
+    EXPECT_EQ("\nb\x1A", got.substr(0, 3));
+    EXPECT_EQ(-1, dos_write(h, "XY", 2));  // opened for reading only
+    EXPECT_EQ(0, dos_close(h));
+
+    const int rw = dos_open("C:\\T.DBF", DOS_READ_WRITE);
+    ASSERT_GE(rw, 5);
+    EXPECT_EQ(static_cast<long>(bytes.size()) - 3, dos_lseek(rw, -3, SEEK_END));
+    EXPECT_EQ(3, dos_write(rw, "END", 3));
+    EXPECT_EQ(1, dos_lseek(rw, 1, SEEK_SET));
+    EXPECT_EQ(2, dos_write(rw, "\n\n", 2));
+    EXPECT_EQ(0, dos_close(rw));
+    EXPECT_EQ("a\n\nb\x1A" + std::string(70000, 'z') + "END", get("c/T.DBF"));
+
+    // Handles that are not open, or no longer.
+    for (int bad : {-1, 0, 4, rw, 99}) {
+        dos_errno = 0;
+        EXPECT_EQ(-1, dos_read(bad, got.data(), 1)) << bad;
+        EXPECT_EQ(DOS_EBADF, dos_errno) << bad;
+        EXPECT_EQ(-1, dos_close(bad)) << bad;
+    }
+}
+
+TEST_F(FsTest, HandlesOpenOnlyWhatDosFopenWouldOpen) {
+    map('C', "c");
+    map('A', "a");
+    put("c/RO.DBF", "ro");
+    ASSERT_EQ(0, dos_setfileattr("C:\\RO.DBF", FA_RDONLY));
+    put("a/KIT.DBF", "kit");
+    host_set_readonly('A');
+    kit_test::fs::create_directories(tmp / "c/DIR");
+    kit_test::write_file(tmp / "outside.dbf", "secret");
+    kit_test::fs::create_symlink(tmp / "outside.dbf", tmp / "c/LINK.DBF");
+    struct Case {
+        const char* what;
+        const char* path;
+        int access;
+        int error;  // 0: opens
+    } cases[] = {
+        {"missing file", "C:\\NONE.DBF", DOS_READ, DOS_ENOFILE},
+        {"read-only file, read", "C:\\RO.DBF", DOS_READ, 0},
+        {"read-only file, write", "C:\\RO.DBF", DOS_READ_WRITE, DOS_EACCES},
+        {"write-protected drive, read", "A:\\KIT.DBF", DOS_READ, 0},
+        {"write-protected drive, write", "A:\\KIT.DBF", DOS_READ_WRITE, DOS_EACCES},
+        {"directory", "C:\\DIR", DOS_READ, DOS_EACCES},
+        {"link to a file outside the drive", "C:\\LINK.DBF", DOS_READ, -1},
+        {"access code other than read or read-write", "C:\\RO.DBF", 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dos_errno = 0;
+        const int h = dos_open(c.path, c.access);
+        if (c.error == 0) {
+            EXPECT_GE(h, 5);
+            EXPECT_EQ(0, dos_close(h));
+            continue;
+        }
+        EXPECT_EQ(-1, h);
+        if (c.error > 0) EXPECT_EQ(c.error, dos_errno);
+        else EXPECT_NE(0, dos_errno);
+    }
+    // Whatever is left open is closed with the streams.
+    const int left = dos_open("C:\\RO.DBF", DOS_READ);
+    ASSERT_GE(left, 5);
+    dos_close_all_files();
+    char c;
+    EXPECT_EQ(-1, dos_read(left, &c, 1));
+    EXPECT_EQ(DOS_EBADF, dos_errno);
 }
 
 // Attribute bits are kept by a file's change time; every change another

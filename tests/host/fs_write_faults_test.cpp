@@ -180,6 +180,17 @@ TEST_P(WriteFaultTest, WholeFileWritesCommitAtCloseOrNotAtAll) {
     EXPECT_EQ(nullptr, dos_fopen_atomic("C:\\DST", "wb", true));
 }
 
+TEST_P(WriteFaultTest, HandleWritesStopAtAFullDisk) {
+    set_fault("KIT_TEST_DISK_FULL", "C:2");
+    const int h = dos_open("C:\\DST\\LEDGER.DBF", DOS_READ_WRITE);
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(2, dos_write(h, "OLD", 3));  // what went, like DOS
+    EXPECT_EQ(DOS_EDISKFULL, dos_errno);
+    EXPECT_EQ(0, dos_write(h, "d", 1));
+    EXPECT_EQ(0, dos_close(h));
+    EXPECT_EQ("OLd ledger, every byte of it", get("c/DST/LEDGER.DBF"));
+}
+
 TEST_P(WriteFaultTest, TheOperationLogCountsWhatTheHooksCount) {
     std::string log = (tmp / "ops.log").string();
     set_fault("KIT_TEST_WRITE_OP_LOG", log);

@@ -133,17 +133,6 @@ int commit_temporary(Temporary& t, const std::string& final_name, Commit how, in
     return 0;
 }
 
-// Writes all of p, as far as the disk (and the write-fault hooks) allow;
-// the bytes put down, n when all went.
-std::size_t put_bytes(int fd, int drive, const std::string& what, const char* p, std::size_t n) {
-    if (fs_fault_before(WriteOp::write, drive, what)) return 0;
-    std::size_t allowed = fs_fault_write_allowance(drive, n);
-    std::size_t done = fs_write_all(fd, p, allowed);
-    fs_fault_count_written(drive, done);
-    if (done == allowed && allowed < n) errno = ENOSPC;
-    return done;
-}
-
 // ---- streams ----
 
 struct DosStream {
@@ -239,7 +228,7 @@ ssize_t stream_write(void* cookie, const char* buf, std::size_t size) {
         data = translated.data();
         n = translated.size();
     }
-    if (put_bytes(s.fd, s.drive, s.what, data, n) == n) return static_cast<ssize_t>(size);
+    if (fs_put_bytes(s.fd, s.drive, s.what, data, n) == n) return static_cast<ssize_t>(size);
     s.failed = errno ? errno : EIO;
     host_set_dos_errno_from_errno();
     return 0;
@@ -346,21 +335,14 @@ std::FILE* dos_fopen(const char* path, const char* mode) {
     return fs_open_resolved(p, mode);
 }
 
-std::FILE* fs_open_resolved(const ResolvedPath& p, const char* mode) {
+int fs_open_descriptor(const ResolvedPath& p, const char* mode) {
     char kind = mode[0];
     bool plus = std::strchr(mode, '+') != nullptr;
     bool writes = kind != 'r' || plus;
-    if (p.components.empty() || (p.exists && S_ISDIR(p.st.st_mode))) {
-        fs_fail(DOS_EACCES);
-        return nullptr;
-    }
+    if (p.components.empty() || (p.exists && S_ISDIR(p.st.st_mode))) return fs_fail(DOS_EACCES);
     if (writes) {
-        if (int e = check_writable(p)) {
-            fs_fail(e);
-            return nullptr;
-        }
+        if (int e = check_writable(p)) return fs_fail(e);
     }
-    std::string what = fs_dos_text(p);
     // A name is created only when it is free (a link or anything else put
     // there meanwhile makes the open fail), and nothing is ever opened
     // through a link.
@@ -368,30 +350,35 @@ std::FILE* fs_open_resolved(const ResolvedPath& p, const char* mode) {
     if (!p.exists && kind != 'r') flags |= O_CREAT | O_EXCL;
     if (p.exists && kind == 'w') flags |= O_TRUNC;
     if (kind == 'a') flags |= O_APPEND;
-    if ((flags & (O_CREAT | O_TRUNC)) && fs_fault_before(WriteOp::create, p.drive, what)) {
+    if ((flags & (O_CREAT | O_TRUNC)) && fs_fault_before(WriteOp::create, p.drive, fs_dos_text(p))) {
         host_set_dos_errno_from_errno();
-        return nullptr;
+        return -1;
     }
     int fd = openat(p.dir.get(), p.host_name.c_str(), flags, 0666);
     if (fd < 0) {
         if (errno == EEXIST || errno == ELOOP) errno = EACCES;
         host_set_dos_errno_from_errno();
-        return nullptr;
+        return -1;
     }
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // something else swapped in
         close(fd);
-        fs_fail(DOS_EACCES);
-        return nullptr;
+        return fs_fail(DOS_EACCES);
     }
     if (flags & O_CREAT) {
         DirId id = p.dir_id;
         fs_dir_note(p.dir.get(), p.host_name, true, &id);
     }
+    return fd;
+}
+
+std::FILE* fs_open_resolved(const ResolvedPath& p, const char* mode) {
+    int fd = fs_open_descriptor(p, mode);
+    if (fd < 0) return nullptr;
     auto* s = new DosStream;
     s->fd = fd;
     s->drive = p.drive;
-    s->what = std::move(what);
+    s->what = fs_dos_text(p);
     return track(s, mode);
 }
 
@@ -450,8 +437,8 @@ long dos_filesize(const char* path) {
     return static_cast<long>(p.st.st_size);
 }
 
-// Whatever the program left open is closed; a whole-file write that was
-// never finished is dropped, leaving its target as it was.
+// Whatever the program left open is closed, handles too; a whole-file
+// write that was never finished is dropped, leaving its target as it was.
 void dos_close_all_files() {
     std::vector<DosStream*> streams = open_streams;
     std::FILE* out = dos_stdout();
@@ -460,6 +447,7 @@ void dos_close_all_files() {
         if (s->whole) s->discard = true;
         std::fclose(s->file);
     }
+    fs_close_all_handles();
 }
 
 // ---- the file copy of COPY ----
@@ -500,7 +488,7 @@ bool copy_data(int in, int out, int drive, const std::string& what) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
-        if (put_bytes(out, drive, what, buffer.data(), static_cast<std::size_t>(n)) != static_cast<std::size_t>(n))
+        if (fs_put_bytes(out, drive, what, buffer.data(), static_cast<std::size_t>(n)) != static_cast<std::size_t>(n))
             return false;
         offset += n;
     }

@@ -131,6 +131,11 @@ std::string fs_dos_text(const ResolvedPath& p);
 // ---- files ----
 // dos_fopen of a path already resolved (for writing: with for_create).
 std::FILE* fs_open_resolved(const ResolvedPath& p, const char* mode);
+// The host descriptor dos_fopen opens for p and mode (untranslated, no
+// link followed, a regular file only); -1 with dos_errno.
+int fs_open_descriptor(const ResolvedPath& p, const char* mode);
+// Closes every open DOS file handle (dos_close_all_files).
+void fs_close_all_handles();
 // Copies the regular file src onto dst (resolved with for_create) all or
 // nothing: a temporary file in dst's directory gets the data and src's
 // date, then takes dst's name. 0, or a DOS error number with the step that
@@ -140,6 +145,10 @@ int fs_copy_file(const ResolvedPath& src, const ResolvedPath& dst, char* failed_
 // until all of it is written or a write fails or writes nothing; returns
 // the bytes written (size when all went).
 std::size_t fs_write_all(int fd, const char* data, std::size_t size);
+// fs_write_all of the DOS file what on drive, as far as the disk (and the
+// write-fault hooks) allow: the bytes put down, n when all went (errno set
+// otherwise).
+std::size_t fs_put_bytes(int fd, int drive, const std::string& what, const char* p, std::size_t n);
 
 // Tests: false makes whole-file writes use named temporary files, as on
 // file systems without O_TMPFILE.

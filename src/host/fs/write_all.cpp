@@ -1,5 +1,5 @@
 // Writing a whole buffer to a host descriptor: the one write loop of the
-// DOS file streams, COPY and the console.
+// DOS file streams and handles, COPY and the console.
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,5 +14,14 @@ std::size_t fs_write_all(int fd, const char* data, std::size_t size) {
         if (written <= 0) break;
         done += static_cast<std::size_t>(written);
     }
+    return done;
+}
+
+std::size_t fs_put_bytes(int fd, int drive, const std::string& what, const char* p, std::size_t n) {
+    if (fs_fault_before(WriteOp::write, drive, what)) return 0;
+    std::size_t allowed = fs_fault_write_allowance(drive, n);
+    std::size_t done = fs_write_all(fd, p, allowed);
+    fs_fault_count_written(drive, done);
+    if (done == allowed && allowed < n) errno = ENOSPC;
     return done;
 }
