@@ -115,6 +115,11 @@ int dos_findnext(DosFind* found);  // 0 or -1 (18 when there are no more)
 // Releases the search state early (the search also ends by itself when
 // dos_findnext fails). Safe to call twice.
 void dos_findclose(DosFind* found);
+// Looks the entry that the search last gave up again, as it stands now, in
+// the directory that was searched (its name is not matched as a pattern
+// again), with every attribute allowed: 0 with its attribute byte, or -1
+// (2 when it has gone meanwhile, 18 when the search has ended).
+int dos_findagain(const DosFind* found, unsigned* attrib);
 
 // ---- attributes -----------------------------------------------------------
 int dos_getfileattr(const char* path, unsigned* attrib);  // 0 or -1

@@ -106,7 +106,7 @@ TreeCopyResult tree_copy(char* source, char* destination, int exclusions) {
             result = tree_copy_failed;
             return WalkStep::stop;
         }
-        int attribute = tree_entry_attribute(from);
+        int attribute = tree_entry_attribute(entry);
         if (attribute < 0) {
             dos_printf("errorfile %s\n", entry.name);
             return WalkStep::next;

@@ -36,9 +36,12 @@ void tree_list_close(DosFind* found);
 // not fit its buffer.
 char* tree_entry_path(char (*table)[tree_path_size], const char* directory, const char* name);
 
-// The attribute byte of an entry looked up again by its full path with
-// every attribute allowed, or -1 when it is not found.
-int tree_entry_attribute(const char* path);
+// The attribute byte of the entry the listing just gave, looked up again
+// as it stands now with every attribute allowed, or -1 when it is not
+// found. The lookup is made in the directory being listed, which the
+// listing holds open, instead of walking the entry's path from the root
+// once more.
+int tree_entry_attribute(const DosFind& entry);
 // Exactly 0x10: a plain directory. Any other attribute, a directory that is
 // also hidden, system, read-only or archive included, is handled as a file.
 inline bool tree_is_plain_directory(int attribute) { return attribute == FA_DIREC; }

@@ -37,7 +37,7 @@ TreeWalkResult tree_remove(char* directory, char* keep_prefix, int filter) {
             result = tree_walk_failed;
             return WalkStep::stop;
         }
-        int attribute = tree_entry_attribute(path);
+        int attribute = tree_entry_attribute(entry);
         if (attribute < 0) return WalkStep::next;
         if (tree_is_plain_directory(attribute)) {
             char no_prefix[1] = "";

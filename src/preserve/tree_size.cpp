@@ -30,7 +30,7 @@ TreeWalkResult tree_size(char* directory, std::uint32_t* total) {
             result = tree_walk_failed;
             return WalkStep::stop;
         }
-        int attribute = tree_entry_attribute(path);
+        int attribute = tree_entry_attribute(entry);
         if (attribute < 0) {
             dos_printf("errorfile %s\n", entry.name);
             return WalkStep::next;

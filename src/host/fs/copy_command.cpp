@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -49,6 +50,29 @@ int resolve_in(const CommandDir& d, const std::string& name, const std::string& 
     return fs_resolve_name(d.dir, d.fd, d.id, name, for_create, out);
 }
 
+// What COPY prints when the copy of src onto dst failed at step (see
+// fs_copy_file) with DOS error e; sets dos_errno.
+void report_copy_failure(char step, int e, const std::string& src, const std::string& dst, std::FILE* out) {
+    if (step == 'r') std::fprintf(out, "File not found - %s\n", src.c_str());
+    else if (e == DOS_EDISKFULL) std::fprintf(out, "Insufficient disk space\n");
+    else if (step == 'c' && e == DOS_EACCES) std::fprintf(out, "Access denied - %s\n", dst.c_str());
+    else std::fprintf(out, "File creation error - %s\n", dst.c_str());
+    fs_fail(e);
+}
+
+// What COPY prints when dst cannot take the file; false.
+bool refuse_destination(int dst_error, const std::string& dst, std::FILE* out) {
+    fs_fail(dst_error);
+    std::fprintf(out, "Path not found - %s\n", dst.c_str());
+    return false;
+}
+
+bool refuse_onto_itself(std::FILE* out) {
+    std::fprintf(out, "File cannot be copied onto itself\n");
+    fs_fail(DOS_EACCES);
+    return false;
+}
+
 // Copies one file with its date, all or nothing; on failure prints why and
 // returns false. src and dst are the DOS texts of the two files, s and d
 // what they resolved to (src_error, dst_error: the results of resolving).
@@ -58,25 +82,159 @@ bool copy_one(const std::string& src, int src_error, const ResolvedPath& s, cons
         std::fprintf(out, "File not found - %s\n", src.c_str());
         return false;
     }
-    if (dst_error != 0) {
-        fs_fail(dst_error);
-        std::fprintf(out, "Path not found - %s\n", dst.c_str());
-        return false;
-    }
-    if (d.exists && d.st.st_dev == s.st.st_dev && d.st.st_ino == s.st.st_ino) {
-        std::fprintf(out, "File cannot be copied onto itself\n");
-        fs_fail(DOS_EACCES);
-        return false;
-    }
+    if (dst_error != 0) return refuse_destination(dst_error, dst, out);
+    if (d.exists && d.st.st_dev == s.st.st_dev && d.st.st_ino == s.st.st_ino) return refuse_onto_itself(out);
     char step = 0;
     int e = fs_copy_file(s, d, &step);
     if (e == 0) return true;
-    if (step == 'r') std::fprintf(out, "File not found - %s\n", src.c_str());
-    else if (e == DOS_EDISKFULL) std::fprintf(out, "Insufficient disk space\n");
-    else if (step == 'c' && e == DOS_EACCES) std::fprintf(out, "Access denied - %s\n", dst.c_str());
-    else std::fprintf(out, "File creation error - %s\n", dst.c_str());
-    fs_fail(e);
+    report_copy_failure(step, e, src, dst, out);
     return false;
+}
+
+// The destination of a COPY: an existing directory takes the files under
+// their names; anything else is the name of the one copy.
+struct Destination {
+    std::string text;
+    bool is_dir = false;
+    CommandDir dir;
+    // false, with the messages printed, when it cannot take what is copied.
+    bool check(bool several, std::FILE* out) {
+        ResolvedPath dp;
+        int e = fs_resolve(text, true, dp);
+        is_dir = e == 0 && dp.exists && S_ISDIR(dp.st.st_mode);
+        if (!is_dir && (e != 0 || several || ends_with_separator(text))) {
+            // Several files are never run together into one file: that would
+            // silently lose all but the concatenation DOS made of them.
+            std::fprintf(out, "Invalid directory\n");
+            std::fprintf(out, "%9d file(s) copied\n", 0);
+            fs_fail(e ? e : DOS_ENOPATH);
+            return false;
+        }
+        if (is_dir) dir.open(text, true);
+        return true;
+    }
+    // The destination of the file name (from, the source's DOS text).
+    std::string of(const std::string& name) const { return is_dir ? join(text, name) : text; }
+    int resolve(const std::string& name, ResolvedPath& out) const {
+        return is_dir ? resolve_in(dir, name, of(name), true, out) : fs_resolve(text, true, out);
+    }
+};
+
+// One file named without wildcards.
+int copy_single(const std::string& src, Destination& dst, std::FILE* out) {
+    DosFind f;
+    if (dos_findfirst(src.c_str(), &f, FA_RDONLY | FA_ARCH) != 0) {
+        std::fprintf(out, "File not found - %s\n", src.c_str());
+        std::fprintf(out, "%9d file(s) copied\n", 0);
+        return fs_fail(DOS_ENOFILE), 1;
+    }
+    dos_findclose(&f);
+    if (!dst.check(false, out)) return 1;
+    std::string prefix, name;
+    fs_split_last(src, prefix, name);
+    std::string from = join(prefix, f.name);
+    std::string to = dst.of(f.name);
+    DirReportsScope one_operation;
+    ResolvedPath s, d;
+    int src_error = fs_resolve(from, false, s);
+    int dst_error = src_error == 0 ? dst.resolve(f.name, d) : 0;
+    bool copied = copy_one(from, src_error, s, to, dst_error, d, out);
+    std::fprintf(out, "%9d file(s) copied\n", copied ? 1 : 0);
+    return copied ? 0 : 1;
+}
+
+// The files of a directory, or those a wildcard names, in name order. Each
+// is opened once, as it is read for the copy, and what it is (a file or a
+// directory, hidden or system) is taken from the open file itself, so what
+// is copied is exactly the file that was judged. A file removed or
+// replaced by a link after the directory was listed is reported as not
+// found.
+int copy_several(const std::string& src, bool directory_source, Destination& dst, std::FILE* out) {
+    std::string prefix, pattern;
+    if (directory_source) {
+        prefix = ends_with_separator(src) || src.empty() ? src : src + "\\";
+        pattern = "*.*";
+    } else {
+        fs_split_last(src, prefix, pattern);
+    }
+    CommandDir source;
+    struct Name {
+        std::string dos, host;
+    };
+    std::vector<Name> names;
+    if (source.open(prefix, false) && !pattern.empty()) {
+        const DirIndex* index = fs_dir_index(source.fd.get(), &source.id);
+        if (index) {
+            names.reserve(index->entries.size());
+            for (const auto& entry : index->entries)
+                if (dos_wildcard_match(pattern, entry.dos_name)) names.push_back({entry.dos_name, entry.host_name});
+        }
+    }
+    std::sort(names.begin(), names.end(), [](const Name& a, const Name& b) { return a.dos < b.dos; });
+
+    bool destination_checked = false;
+    int copied = 0;
+    bool all_ok = true;
+    for (const Name& name : names) {
+        DirReportsScope one_operation;
+        SharedFd in(openat(source.fd.get(), name.host.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        bool opened = in && fstat(in.get(), &st) == 0;
+        if (opened) {
+            if (!S_ISREG(st.st_mode)) continue;  // a directory (or what took the name meanwhile)
+            if (fs_open_file_attributes(in.get(), st) & (FA_HIDDEN | FA_SYSTEM)) continue;
+        } else {
+            // Unreadable, or gone: a directory or a hidden or system file is
+            // passed over as ever, a file is reported.
+            struct stat now {};
+            if (fstatat(source.fd.get(), name.host.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                (S_ISDIR(now.st_mode) ||
+                 (S_ISREG(now.st_mode) && (fs_attributes(source.fd.get(), name.host, now) & (FA_HIDDEN | FA_SYSTEM)))))
+                continue;
+        }
+        if (!destination_checked) {
+            if (!dst.check(true, out)) return 1;
+            destination_checked = true;
+        }
+        std::string from = join(prefix, name.dos);
+        std::string to = dst.of(name.dos);
+        std::fprintf(out, "%s\n", dos_upper(from).c_str());
+        if (!opened) {
+            std::fprintf(out, "File not found - %s\n", from.c_str());
+            fs_fail(DOS_ENOFILE);
+            all_ok = false;
+            continue;
+        }
+        ResolvedPath d;
+        if (int e = dst.resolve(name.dos, d)) {
+            all_ok = refuse_destination(e, to, out) && all_ok;
+            continue;
+        }
+        if (d.exists && d.st.st_dev == st.st_dev && d.st.st_ino == st.st_ino) {
+            all_ok = refuse_onto_itself(out) && all_ok;
+            continue;
+        }
+        char step = 0;
+        if (int e = fs_copy_open_file(in.get(), st, d, &step)) {
+            report_copy_failure(step, e, from, to, out);
+            all_ok = false;
+            continue;
+        }
+        ++copied;
+    }
+    if (!destination_checked) {
+        // Nothing to copy: an empty directory is no failure, a wildcard
+        // that names nothing is.
+        if (directory_source) {
+            std::fprintf(out, "%9d file(s) copied\n", 0);
+            return 0;
+        }
+        std::fprintf(out, "File not found - %s\n", src.c_str());
+        std::fprintf(out, "%9d file(s) copied\n", 0);
+        return fs_fail(DOS_ENOFILE), 1;
+    }
+    std::fprintf(out, "%9d file(s) copied\n", copied);
+    return all_ok ? 0 : 1;
 }
 
 // The command itself, printing to out.
@@ -93,72 +251,14 @@ int run_copy(const std::vector<std::string>& args, std::FILE* out) {
         return fs_fail(DOS_EINVAL), 1;
     }
     const std::string& src = names[0];
-    std::string dst = names.size() > 1 ? names[1] : "";
+    Destination dst;
+    dst.text = names.size() > 1 ? names[1] : "";
 
-    // The source files, in name order.
-    std::string prefix, pattern;
-    bool directory_source = false;
     ResolvedPath sp;
-    if (!dos_has_wildcards(src) && fs_resolve(src, false, sp) == 0 && S_ISDIR(sp.st.st_mode)) {
-        directory_source = true;
-        prefix = ends_with_separator(src) || src.empty() ? src : src + "\\";
-        pattern = prefix + "*.*";
-    } else {
-        std::string name;
-        fs_split_last(src, prefix, name);
-        pattern = src;
-    }
-    bool several = directory_source || dos_has_wildcards(src);
-    std::vector<std::string> files;
-    DosFind f;
-    if (dos_findfirst(pattern.c_str(), &f, FA_RDONLY | FA_ARCH) == 0) {
-        do files.emplace_back(f.name); while (dos_findnext(&f) == 0);
-    }
-    if (files.empty()) {
-        if (directory_source) {
-            std::fprintf(out, "%9d file(s) copied\n", 0);
-            return 0;
-        }
-        std::fprintf(out, "File not found - %s\n", src.c_str());
-        std::fprintf(out, "%9d file(s) copied\n", 0);
-        return fs_fail(DOS_ENOFILE), 1;
-    }
-
-    // The destination: an existing directory takes the files under their
-    // names; anything else is the name of the one copy.
-    ResolvedPath dp;
-    int e = fs_resolve(dst, true, dp);
-    bool dst_is_dir = e == 0 && dp.exists && S_ISDIR(dp.st.st_mode);
-    if (!dst_is_dir && (e != 0 || several || ends_with_separator(dst))) {
-        // Several files are never run together into one file: that would
-        // silently lose all but the concatenation DOS made of them.
-        std::fprintf(out, "Invalid directory\n");
-        std::fprintf(out, "%9d file(s) copied\n", 0);
-        return fs_fail(e ? e : DOS_ENOPATH), 1;
-    }
-
-    CommandDir source, target;
-    source.open(prefix, false);
-    if (dst_is_dir) target.open(dst, true);
-
-    int copied = 0;
-    bool all_ok = true;
-    for (const auto& name : files) {
-        std::string from = join(prefix, name);
-        if (several) std::fprintf(out, "%s\n", dos_upper(from).c_str());
-        std::string to = dst_is_dir ? join(dst, name) : dst;
-        DirReportsScope one_operation;
-        ResolvedPath s, d;
-        int src_error = resolve_in(source, name, from, false, s);
-        int dst_error = 0;
-        if (src_error == 0)
-            dst_error = dst_is_dir ? resolve_in(target, name, to, true, d) : fs_resolve(to, true, d);
-        if (copy_one(from, src_error, s, to, dst_error, d, out)) ++copied;
-        else all_ok = false;
-    }
-    std::fprintf(out, "%9d file(s) copied\n", copied);
-    if (!all_ok) return 1;
-    return 0;
+    bool directory_source =
+        !dos_has_wildcards(src) && fs_resolve(src, false, sp) == 0 && S_ISDIR(sp.st.st_mode);
+    if (directory_source || dos_has_wildcards(src)) return copy_several(src, directory_source, dst, out);
+    return copy_single(src, dst, out);
 }
 
 }  // namespace

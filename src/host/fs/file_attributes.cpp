@@ -121,18 +121,24 @@ void keep_bits(int dir_fd, const struct stat& st, unsigned bits) {
     kept_bits[{st.st_dev, st.st_ino}] = {st.st_ctim, bits};
 }
 
-// The bits user.DOSATTRIB holds for the entry; 0 without it.
-unsigned read_bits(int dir_fd, const std::string& host_name) {
+// The bits user.DOSATTRIB holds, read by get(value, size) (which answers
+// as getxattr does); 0 without it.
+template <class Get>
+unsigned read_bits_by(Get get) {
     char v[128];
-    ssize_t n = entry_getxattr(dir_fd, host_name, v, sizeof v);
+    ssize_t n = get(v, sizeof v);
     if (n > 0) return parse_dosattrib(v, static_cast<std::size_t>(n)) & xattr_bits;
     if (n < 0 && errno == ERANGE) {
         // A long value: Samba keeps more after the text and its NUL.
-        std::vector<char> whole(static_cast<std::size_t>(std::max<ssize_t>(0, entry_getxattr(dir_fd, host_name, nullptr, 0))));
-        n = whole.empty() ? -1 : entry_getxattr(dir_fd, host_name, whole.data(), whole.size());
+        std::vector<char> whole(static_cast<std::size_t>(std::max<ssize_t>(0, get(nullptr, 0))));
+        n = whole.empty() ? -1 : get(whole.data(), whole.size());
         if (n > 0) return parse_dosattrib(whole.data(), static_cast<std::size_t>(n)) & xattr_bits;
     }
     return 0;
+}
+
+unsigned read_bits(int dir_fd, const std::string& host_name) {
+    return read_bits_by([&](char* v, std::size_t size) { return entry_getxattr(dir_fd, host_name, v, size); });
 }
 
 }  // namespace
@@ -167,6 +173,16 @@ unsigned fs_attributes(int dir_fd, const std::string& host_name, const struct st
     if (const KeptBits* kept = kept_bits_of(st)) return a | kept->bits;
     unsigned bits = read_bits(dir_fd, host_name);
     keep_bits(dir_fd, st, bits);
+    return a | bits;
+}
+
+unsigned fs_open_file_attributes(int fd, const struct stat& st) {
+    unsigned a = 0;
+    if (S_ISDIR(st.st_mode)) a |= FA_DIREC;
+    if (fs_readonly_attr(st)) a |= FA_RDONLY;
+    if (const KeptBits* kept = kept_bits_of(st)) return a | kept->bits;
+    unsigned bits = read_bits_by([&](char* v, std::size_t size) { return fgetxattr(fd, attr_name, v, size); });
+    keep_bits(fd, st, bits);
     return a | bits;
 }
 

@@ -1,7 +1,9 @@
 // Find first / find next. The listing is taken whole at find first, in
 // name order, so runs are reproducible; a medium change on the drive ends
 // the searches begun before it. Names come from the directory's listing,
-// so every name found resolves back to the entry it describes.
+// so every name found resolves back to the entry it describes. A search
+// holds its directory open, so that the entry it last gave can be looked
+// up again there (dos_findagain) without walking the path once more.
 #include <fcntl.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@ namespace {
 
 struct FoundEntry {
     std::string name;
+    std::string host_name;          // "" for ".", ".." and the volume label
     std::uint8_t attrib = 0;
     std::uint16_t time = 0, date = 0;
     std::uint32_t size = 0;
@@ -26,6 +29,7 @@ struct Search {
     unsigned long last_use = 0;
     int drive = 0;
     unsigned long generation = 0;
+    SharedFd dir;                   // the directory searched
     std::vector<FoundEntry> entries;
     std::size_t next = 0;
 };
@@ -43,6 +47,7 @@ unsigned long use_clock = 0;
 FoundEntry describe(const std::string& name, int dir_fd, const std::string& host_name, const struct stat& st) {
     FoundEntry e;
     e.name = name;
+    e.host_name = host_name;
     e.attrib = static_cast<std::uint8_t>(fs_attributes(dir_fd, host_name, st));
     dos_pack_time(st.st_mtime, e.date, e.time);
     if (!S_ISDIR(st.st_mode))
@@ -140,6 +145,7 @@ int dos_findfirst(const char* pattern, DosFind* found, unsigned attrib) {
         FoundEntry e = describe(entry->dos_name, dir.get(), entry->host_name, st);
         if (wanted(e.attrib, attrib)) s.entries.push_back(std::move(e));
     }
+    s.dir = dir;
     std::sort(s.entries.begin() + static_cast<long>(labels), s.entries.end(),
               [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
     // A subdirectory lists "." and ".." first, as DOS does.
@@ -171,6 +177,27 @@ int dos_findnext(DosFind* found) {
         return fs_fail(DOS_ENMFILE);
     }
     fill_result(found, s.entries[s.next++]);
+    return 0;
+}
+
+int dos_findagain(const DosFind* found, unsigned* attrib) {
+    if (!found) return fs_fail(DOS_EINVAL);
+    auto it = searches.find(found);
+    if (it == searches.end() || it->second.id != found->handle_) return fs_fail(DOS_ENMFILE);
+    const Search& s = it->second;
+    if (fs_drives[s.drive].generation != s.generation) return fs_fail(DOS_ENMFILE);
+    if (s.next == 0 || s.next > s.entries.size()) return fs_fail(DOS_ENMFILE);
+    const FoundEntry& e = s.entries[s.next - 1];
+    if (e.host_name.empty() || !s.dir) {
+        // ".", ".." and the label stand for what the listing said.
+        if (attrib) *attrib = e.attrib;
+        return 0;
+    }
+    struct stat st {};
+    if (fstatat(s.dir.get(), e.host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return fs_fail(errno == ENOENT || errno == ENOTDIR ? DOS_ENOFILE : dos_errno_for(errno));
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return fs_fail(DOS_ENOFILE);  // now a link
+    if (attrib) *attrib = fs_attributes(s.dir.get(), e.host_name, st);
     return 0;
 }
 

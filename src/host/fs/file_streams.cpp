@@ -502,7 +502,10 @@ int fs_copy_file(const ResolvedPath& src, const ResolvedPath& dst, char* failed_
     struct stat st {};
     if (!in) return errno == ELOOP ? DOS_ENOFILE : dos_errno_for(errno);
     if (fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return DOS_EACCES;
+    return fs_copy_open_file(in.get(), st, dst, failed_step);
+}
 
+int fs_copy_open_file(int in, const struct stat& st, const ResolvedPath& dst, char* failed_step) {
     *failed_step = 'c';
     if (int e = check_writable(dst)) return e;
     std::string what = fs_dos_text(dst);
@@ -516,7 +519,7 @@ int fs_copy_file(const ResolvedPath& src, const ResolvedPath& dst, char* failed_
 
     *failed_step = 'w';
     struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (!copy_data(in.get(), t.fd, dst.drive, what) || fs_fault_before(WriteOp::attributes, dst.drive, what) ||
+    if (!copy_data(in, t.fd, dst.drive, what) || fs_fault_before(WriteOp::attributes, dst.drive, what) ||
         futimens(t.fd, times) != 0) {
         int saved = errno;
         drop_temporary(t);

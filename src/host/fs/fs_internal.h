@@ -141,6 +141,9 @@ void fs_close_all_handles();
 // date, then takes dst's name. 0, or a DOS error number with the step that
 // failed in *failed_step ('r' reading src, 'c' creating, 'w' writing).
 int fs_copy_file(const ResolvedPath& src, const ResolvedPath& dst, char* failed_step);
+// The same for a source already open for reading (in, a regular file of
+// status st): *failed_step is never 'r'.
+int fs_copy_open_file(int in, const struct stat& st, const ResolvedPath& dst, char* failed_step);
 // Writes data to a host descriptor, again after an interrupted write,
 // until all of it is written or a write fails or writes nothing; returns
 // the bytes written (size when all went).
@@ -186,6 +189,8 @@ std::string dos_fcb_key(std::string_view name);
 // The attribute byte of entry host_name in directory dir_fd ("" for the
 // directory itself).
 unsigned fs_attributes(int dir_fd, const std::string& host_name, const struct stat& st);
+// The attribute byte of a file open for reading, of status st.
+unsigned fs_open_file_attributes(int fd, const struct stat& st);
 inline bool fs_readonly_attr(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 // Tests: read attributes through the /proc path, as kernels without
 // getxattrat do (true), or with getxattrat where the kernel has it.
