@@ -101,7 +101,11 @@ enum DosAttribute : unsigned {
 // "stand55*.dbf", "*.*" also matching names without an extension) in a
 // directory, and an attribute mask: normal, read-only and archive entries are
 // always found; hidden, system and directory entries only when their bit is
-// in the mask. "." and ".." are listed in subdirectories, as on DOS.
+// in the mask. "." and ".." are listed in subdirectories, as on DOS. The
+// names are those the directory held at find first, in name order; each
+// entry's size, date and attributes are read as find first or find next
+// gives it, as DOS reads the directory entry then, so an entry that has
+// gone by then, or no longer matches the mask, is not given.
 struct DosFind {
     char name[13];          // 8.3 name, upper case
     std::uint8_t attrib;
@@ -115,11 +119,6 @@ int dos_findnext(DosFind* found);  // 0 or -1 (18 when there are no more)
 // Releases the search state early (the search also ends by itself when
 // dos_findnext fails). Safe to call twice.
 void dos_findclose(DosFind* found);
-// Looks the entry that the search last gave up again, as it stands now, in
-// the directory that was searched (its name is not matched as a pattern
-// again), with every attribute allowed: 0 with its attribute byte, or -1
-// (2 when it has gone meanwhile, 18 when the search has ended).
-int dos_findagain(const DosFind* found, unsigned* attrib);
 
 // ---- attributes -----------------------------------------------------------
 int dos_getfileattr(const char* path, unsigned* attrib);  // 0 or -1

@@ -106,12 +106,7 @@ TreeCopyResult tree_copy(char* source, char* destination, int exclusions) {
             result = tree_copy_failed;
             return WalkStep::stop;
         }
-        int attribute = tree_entry_attribute(entry);
-        if (attribute < 0) {
-            dos_printf("errorfile %s\n", entry.name);
-            return WalkStep::next;
-        }
-        if (tree_is_plain_directory(attribute)) {
+        if (tree_is_plain_directory(entry.attrib)) {
             dos_printf("dir %s %d %d\n", entry.name, FA_DIREC, tree_depth);
             if (tree_copy(from, to, 0) != tree_copied) {
                 result = tree_copy_failed;
@@ -123,7 +118,7 @@ TreeCopyResult tree_copy(char* source, char* destination, int exclusions) {
             // copy leaves them out); named one by one it would report them
             // as not found and fail the whole tree. They are left out here
             // the same way.
-            if (attribute & (FA_HIDDEN | FA_SYSTEM)) return WalkStep::next;
+            if (entry.attrib & (FA_HIDDEN | FA_SYSTEM)) return WalkStep::next;
             // A host name that the command line would split or redirect
             // cannot be handed to COPY.
             if (!tree_path_is_command_safe(from) || run_copy(from, destination) != 0) {

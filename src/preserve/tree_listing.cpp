@@ -70,13 +70,4 @@ char* tree_entry_path(char (*table)[tree_path_size], const char* directory, cons
     return table[tree_depth];
 }
 
-int tree_entry_attribute(const DosFind& entry) {
-    // The attribute byte of the entry itself, whatever its bits: a name
-    // taken from a listing is not matched as a pattern again, and the lookup
-    // does not read the whole directory for every entry.
-    unsigned attribute = 0;
-    if (dos_findagain(&entry, &attribute) != 0) return -1;
-    return static_cast<int>(attribute & 0xFF);
-}
-
 bool tree_path_is_command_safe(const char* path) { return is_command_safe(path); }

@@ -25,7 +25,10 @@ bool tree_path_fits(const char* path);
 
 // Starts listing a directory (normal, read-only, hidden, system and
 // directory entries): 1 with the first entry in found, 0 when the directory
-// exists but holds nothing, -1 when it cannot be listed.
+// exists but holds nothing, -1 when it cannot be listed. Every entry comes
+// with its attribute byte as it stands when the listing gives it, so the
+// walks decide by that byte without looking the entry up once more; an
+// entry gone by then is not given at all.
 int tree_list_first(const char* directory, DosFind* found);
 // 1 with the next entry, 0 at the end.
 int tree_list_next(DosFind* found);
@@ -36,12 +39,6 @@ void tree_list_close(DosFind* found);
 // not fit its buffer.
 char* tree_entry_path(char (*table)[tree_path_size], const char* directory, const char* name);
 
-// The attribute byte of the entry the listing just gave, looked up again
-// as it stands now with every attribute allowed, or -1 when it is not
-// found. The lookup is made in the directory being listed, which the
-// listing holds open, instead of walking the entry's path from the root
-// once more.
-int tree_entry_attribute(const DosFind& entry);
 // Exactly 0x10: a plain directory. Any other attribute, a directory that is
 // also hidden, system, read-only or archive included, is handled as a file.
 inline bool tree_is_plain_directory(int attribute) { return attribute == FA_DIREC; }

@@ -37,9 +37,7 @@ TreeWalkResult tree_remove(char* directory, char* keep_prefix, int filter) {
             result = tree_walk_failed;
             return WalkStep::stop;
         }
-        int attribute = tree_entry_attribute(entry);
-        if (attribute < 0) return WalkStep::next;
-        if (tree_is_plain_directory(attribute)) {
+        if (tree_is_plain_directory(entry.attrib)) {
             char no_prefix[1] = "";
             if (tree_remove(path, no_prefix, 0) != tree_walked || dos_rmdir(path) != 0) {
                 result = tree_walk_failed;

@@ -30,12 +30,7 @@ TreeWalkResult tree_size(char* directory, std::uint32_t* total) {
             result = tree_walk_failed;
             return WalkStep::stop;
         }
-        int attribute = tree_entry_attribute(entry);
-        if (attribute < 0) {
-            dos_printf("errorfile %s\n", entry.name);
-            return WalkStep::next;
-        }
-        if (tree_is_plain_directory(attribute)) {
+        if (tree_is_plain_directory(entry.attrib)) {
             dos_printf("dir %s %d %d\n", entry.name, FA_DIREC, tree_depth);
             if (tree_size(path, total) != tree_walked) {
                 result = tree_walk_failed;

@@ -2,8 +2,9 @@
 // name order, so runs are reproducible; a medium change on the drive ends
 // the searches begun before it. Names come from the directory's listing,
 // so every name found resolves back to the entry it describes. A search
-// holds its directory open, so that the entry it last gave can be looked
-// up again there (dos_findagain) without walking the path once more.
+// holds its directory open and reads each entry's status there as it gives
+// the entry, so a caller that acts on an entry at once acts on what it is
+// now, and no entry's status is read twice.
 #include <fcntl.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@ namespace {
 struct FoundEntry {
     std::string name;
     std::string host_name;          // "" for ".", ".." and the volume label
+    bool described = true;          // false until its status is read
     std::uint8_t attrib = 0;
     std::uint16_t time = 0, date = 0;
     std::uint32_t size = 0;
@@ -30,6 +32,7 @@ struct Search {
     int drive = 0;
     unsigned long generation = 0;
     SharedFd dir;                   // the directory searched
+    unsigned mask = 0;              // the attribute mask of find first
     std::vector<FoundEntry> entries;
     std::size_t next = 0;
 };
@@ -76,8 +79,27 @@ void fill_result(DosFind* f, const FoundEntry& e) {
     f->size = e.size;
 }
 
-// Keeps a search begun by find first for find next; returns 0.
-int keep_search(DosFind* found, Search s) {
+// The next entry of s that is still there and that the mask asks for,
+// read now; nullptr at the end.
+const FoundEntry* next_entry(Search& s) {
+    while (s.next < s.entries.size()) {
+        FoundEntry& e = s.entries[s.next++];
+        if (e.described) return &e;
+        struct stat st {};
+        if (fstatat(s.dir.get(), e.host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;  // replaced by a link meanwhile
+        e = describe(e.name, s.dir.get(), e.host_name, st);
+        if (wanted(e.attrib, s.mask)) return &e;
+    }
+    return nullptr;
+}
+
+// Gives the first entry of a search begun by find first and keeps the
+// search for find next; 0, or -1 when it finds nothing.
+int start_search(DosFind* found, Search s) {
+    const FoundEntry* first = next_entry(s);
+    if (!first) return fs_fail(DOS_ENOFILE);
+    fill_result(found, *first);
     evict_least_recent(searches, max_searches, [](const DosFind*, Search&) {});
     s.id = ++last_id;
     s.last_use = ++use_clock;
@@ -106,6 +128,7 @@ int dos_findfirst(const char* pattern, DosFind* found, unsigned attrib) {
     Search s;
     s.drive = p.drive;
     s.generation = fs_drives[p.drive].generation;
+    s.mask = attrib;
     // The volume label is an entry of the root, found only when the mask
     // asks for it; a mask of the label bit alone finds nothing else.
     if ((attrib & FA_LABEL) && p.components.empty()) {
@@ -120,12 +143,7 @@ int dos_findfirst(const char* pattern, DosFind* found, unsigned attrib) {
         }
     }
     const std::size_t labels = s.entries.size();   // the label stays first
-    if (attrib == FA_LABEL) {
-        if (s.entries.empty()) return fs_fail(DOS_ENOFILE);
-        fill_result(found, s.entries[0]);
-        s.next = 1;
-        return keep_search(found, std::move(s));
-    }
+    if (attrib == FA_LABEL) return start_search(found, std::move(s));
     SharedFd dir(fs_open_entry(p, O_PATH | O_DIRECTORY));
     const DirIndex* index = dir ? fs_dir_index(dir.get()) : nullptr;
     if (!index) return fs_fail(dos_errno_for(errno) == DOS_ENOFILE ? DOS_ENOPATH : dos_errno_for(errno));
@@ -138,12 +156,13 @@ int dos_findfirst(const char* pattern, DosFind* found, unsigned attrib) {
     } else if (const DirIndex::Entry* entry = index->by_dos_name(name_of_fcb_key(dos_fcb_key(name)))) {
         candidates.push_back(entry);
     }
+    s.entries.reserve(labels + candidates.size() + 2);
     for (const DirIndex::Entry* entry : candidates) {
-        struct stat st {};
-        if (fstatat(dir.get(), entry->host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;  // replaced by a link meanwhile
-        FoundEntry e = describe(entry->dos_name, dir.get(), entry->host_name, st);
-        if (wanted(e.attrib, attrib)) s.entries.push_back(std::move(e));
+        FoundEntry e;
+        e.name = entry->dos_name;
+        e.host_name = entry->host_name;
+        e.described = false;
+        s.entries.push_back(std::move(e));
     }
     s.dir = dir;
     std::sort(s.entries.begin() + static_cast<long>(labels), s.entries.end(),
@@ -159,10 +178,7 @@ int dos_findfirst(const char* pattern, DosFind* found, unsigned attrib) {
         }
         s.entries.insert(s.entries.begin(), dots.begin(), dots.end());
     }
-    if (s.entries.empty()) return fs_fail(DOS_ENOFILE);
-    fill_result(found, s.entries[0]);
-    s.next = 1;
-    return keep_search(found, std::move(s));
+    return start_search(found, std::move(s));
 }
 
 int dos_findnext(DosFind* found) {
@@ -171,33 +187,13 @@ int dos_findnext(DosFind* found) {
     if (it == searches.end() || it->second.id != found->handle_) return fs_fail(DOS_ENMFILE);
     Search& s = it->second;
     s.last_use = ++use_clock;
-    if (fs_drives[s.drive].generation != s.generation || s.next >= s.entries.size()) {
+    const FoundEntry* e = fs_drives[s.drive].generation == s.generation ? next_entry(s) : nullptr;
+    if (!e) {
         searches.erase(it);
         found->handle_ = 0;
         return fs_fail(DOS_ENMFILE);
     }
-    fill_result(found, s.entries[s.next++]);
-    return 0;
-}
-
-int dos_findagain(const DosFind* found, unsigned* attrib) {
-    if (!found) return fs_fail(DOS_EINVAL);
-    auto it = searches.find(found);
-    if (it == searches.end() || it->second.id != found->handle_) return fs_fail(DOS_ENMFILE);
-    const Search& s = it->second;
-    if (fs_drives[s.drive].generation != s.generation) return fs_fail(DOS_ENMFILE);
-    if (s.next == 0 || s.next > s.entries.size()) return fs_fail(DOS_ENMFILE);
-    const FoundEntry& e = s.entries[s.next - 1];
-    if (e.host_name.empty() || !s.dir) {
-        // ".", ".." and the label stand for what the listing said.
-        if (attrib) *attrib = e.attrib;
-        return 0;
-    }
-    struct stat st {};
-    if (fstatat(s.dir.get(), e.host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return fs_fail(errno == ENOENT || errno == ENOTDIR ? DOS_ENOFILE : dos_errno_for(errno));
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return fs_fail(DOS_ENOFILE);  // now a link
-    if (attrib) *attrib = fs_attributes(s.dir.get(), e.host_name, st);
+    fill_result(found, *e);
     return 0;
 }
 
