@@ -100,12 +100,16 @@ TEST_F(CopyTest, HiddenAndSystemFilesStayBehind) {
 
 TEST_F(CopyTest, FailuresAreReportedAndNonZero) {
     put("a/F.TXT", "f");
+    kit_test::fs::create_directories(tmp / "a/SUBDIR");
     kit_test::fs::create_directories(tmp / "c/DST");
     struct Case { const char* command; const char* output; } cases[] = {
         {"copy A:\\MISSING.TXT C:\\DST", "File not found - A:\\MISSING.TXT\r\n        0 file(s) copied\r\n"},
         {"copy A:\\*.DBF C:\\DST", "File not found - A:\\*.DBF\r\n        0 file(s) copied\r\n"},
         {"copy A:\\F.TXT A:\\", "File cannot be copied onto itself\r\n        0 file(s) copied\r\n"},
         {"copy A:\\F.TXT a:\\f.txt", "File cannot be copied onto itself\r\n        0 file(s) copied\r\n"},
+        {"copy A:\\*.TXT A:\\", "A:\\F.TXT\r\nFile cannot be copied onto itself\r\n        0 file(s) copied\r\n"},
+        // A wildcard that names only a directory names no file.
+        {"copy A:\\SUB* C:\\DST", "File not found - A:\\SUB*\r\n        0 file(s) copied\r\n"},
         {"copy", "Required parameter missing\r\n"},
     };
     for (const auto& c : cases) {

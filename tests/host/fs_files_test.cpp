@@ -196,7 +196,8 @@ TEST_F(FsTest, HandlesOpenOnlyWhatDosFopenWouldOpen) {
 
 // Attribute bits are kept by a file's change time; every change another
 // program makes to the file (its extended attribute, its mode, a new file
-// under the name) is seen by the next lookup and the next listing.
+// under the name) is seen by the next lookup, the next listing and the next
+// COPY (which judges the file it has open).
 TEST_F(FsTest, KeptAttributesFollowChangesMadeElsewhere) {
     map('C', "c");
     put("c/F.TXT", "x");
@@ -226,8 +227,15 @@ TEST_F(FsTest, KeptAttributesFollowChangesMadeElsewhere) {
         {"read-only", [&] { return chmod(host.c_str(), 0444); }, FA_HIDDEN | FA_ARCH | FA_RDONLY},
         {"another file", [&] { return set_value(other, "0x4") || rename(other.c_str(), host.c_str()); }, FA_SYSTEM},
     };
+    kit_test::fs::create_directories(tmp / "c/OUT");
+    auto copied_by_copy = [&] {
+        kit_test::fs::remove(tmp / "c/OUT/F.TXT");
+        dos_system("copy C:\\*.TXT C:\\OUT >NUL");
+        return exists("c/OUT/F.TXT");
+    };
     for (const auto& step : steps) {
         unsigned attr = 99;
+        copied_by_copy();
         ASSERT_EQ(0, dos_getfileattr("C:\\F.TXT", &attr));  // kept from here on
         DosFind f{};
         ASSERT_EQ(0, dos_findfirst("C:\\*.TXT", &f, FA_HIDDEN | FA_SYSTEM));
@@ -243,6 +251,7 @@ TEST_F(FsTest, KeptAttributesFollowChangesMadeElsewhere) {
         ASSERT_EQ(0, dos_findfirst("C:\\F.TXT", &f, FA_HIDDEN | FA_SYSTEM)) << step.what;
         EXPECT_EQ(step.expected, f.attrib) << step.what << " (listing)";
         dos_findclose(&f);
+        EXPECT_EQ((step.expected & (FA_HIDDEN | FA_SYSTEM)) == 0, copied_by_copy()) << step.what << " (COPY)";
     }
     fs_attribute_keeping_for_tests(2);
 }

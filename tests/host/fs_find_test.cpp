@@ -109,3 +109,25 @@ TEST_F(FsTest, MediumChangeEndsEarlierSearches) {
     host_swap_media();  // after the last medium, the first again
     EXPECT_EQ((Names{"ONE.TXT", "TWO.TXT"}), find_all("A:\\*.*", 0));
 }
+
+// Each entry is read as the search gives it: what changes in the directory
+// after find first, before find next reaches an entry, is what find next
+// reports (the names themselves are those of find first).
+TEST_F(FsTest, FindNextGivesEachEntryAsItStandsThen) {
+    map('C', "c");
+    for (const char* n : {"A.TXT", "B.TXT", "C.TXT", "D.TXT", "E.TXT"}) put(std::string("c/") + n, "x");
+    if (setxattr((tmp / "c/A.TXT").c_str(), "user.DOSATTRIB", "0x20", 4, 0) != 0)
+        GTEST_SKIP() << "no user extended attributes on this file system";
+    DosFind f;
+    ASSERT_EQ(0, dos_findfirst("C:\\*.TXT", &f, FA_RDONLY));
+    EXPECT_STREQ("A.TXT", f.name);
+    EXPECT_EQ(FA_ARCH, f.attrib);
+    kit_test::fs::remove(tmp / "c/B.TXT");                          // gone: not given
+    put("c/C.TXT", "longer");                                       // grown: its new size
+    ASSERT_EQ(0, setxattr((tmp / "c/D.TXT").c_str(), "user.DOSATTRIB", "0x2", 3, 0));  // hidden: passed over
+    kit_test::fs::create_directory(tmp / "c/F.TXT");                // new: not among the names
+    std::vector<std::pair<std::string, unsigned>> rest;
+    while (dos_findnext(&f) == 0) rest.emplace_back(f.name, f.size);
+    EXPECT_EQ((std::vector<std::pair<std::string, unsigned>>{{"C.TXT", 6}, {"E.TXT", 1}}), rest);
+    EXPECT_EQ(DOS_ENMFILE, dos_errno);
+}

@@ -240,6 +240,7 @@ TEST_P(ConfinementTest, NoRaceLeadsOutOfTheDrive) {
     put("c/D/SUB/G.TXT", "g");
     put("outside/F.TXT", "secret");
     put("outside/G.TXT", "secret");
+    kit_test::fs::create_directories(tmp / "c/E");
     auto outside_state = [&] {
         std::string state;
         for (auto& e : fs::directory_iterator(tmp / "outside")) {
@@ -282,6 +283,7 @@ TEST_P(ConfinementTest, NoRaceLeadsOutOfTheDrive) {
         dos_mkdir("C:\\D\\SUB\\NEW");
         dos_rmdir("C:\\D\\SUB\\NEW");
         dos_system("copy C:\\D\\F.TXT C:\\D\\SUB >NUL");
+        dos_system(i % 2 ? "copy C:\\D C:\\E >NUL" : "copy C:\\D\\*.TXT C:\\E >NUL");
         if (std::FILE* f = dos_fopen_atomic("C:\\D\\SUB\\G.TXT", "wb", true)) {
             std::fputs("whole", f);
             std::fclose(f);
@@ -290,6 +292,9 @@ TEST_P(ConfinementTest, NoRaceLeadsOutOfTheDrive) {
     stop = true;
     swapper.join();
     EXPECT_EQ(before, outside_state());
+    // Nor did anything from outside come in.
+    for (auto& e : fs::recursive_directory_iterator(tmp / "c"))
+        if (e.is_regular_file() && !e.is_symlink()) EXPECT_NE("secret", kit_test::read_file(e.path())) << e.path();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lookups, ConfinementTest, ::testing::Values(true, false),

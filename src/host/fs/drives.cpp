@@ -68,6 +68,7 @@ void host_fs_reset() {
     fs_current_drive = 0;
     fs_searches_reset();
     fs_dir_cache_clear();
+    fs_attributes_forget();
     fs_faults_reset();
 }
 

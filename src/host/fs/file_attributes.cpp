@@ -143,9 +143,13 @@ unsigned read_bits(int dir_fd, const std::string& host_name) {
 
 }  // namespace
 
-void fs_attribute_keeping_for_tests(long seconds) {
+void fs_attributes_forget() {
     kept_bits.clear();
     device_is_local.clear();
+}
+
+void fs_attribute_keeping_for_tests(long seconds) {
+    fs_attributes_forget();
     keep_after_seconds = seconds;
 }
 

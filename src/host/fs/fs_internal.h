@@ -195,6 +195,8 @@ inline bool fs_readonly_attr(const struct stat& st) { return (st.st_mode & S_IWU
 // Tests: read attributes through the /proc path, as kernels without
 // getxattrat do (true), or with getxattrat where the kernel has it.
 void fs_attributes_through_proc_for_tests(bool through_proc);
+// Forgets every kept attribute (a reset: the next run reads them afresh).
+void fs_attributes_forget();
 // Tests: the hidden, system and archive bits of a file are kept by its
 // change time once that lies this many seconds in the past (2 by default);
 // forgets what was kept.
