@@ -1,7 +1,8 @@
 // dbf_lookup_read of the last key of a table (every record scanned) against
 // one sequential read of the same file in 64 KiB blocks, at 10,000, 100,000
 // and 1,000,000 records: how far the lookup is from the cost of reading the
-// bytes.
+// bytes. Both sides open the file on every run (the lookup through the DOS
+// drive, the peer by its host path) and find it in the page cache.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
