@@ -109,6 +109,10 @@ TEST(Kitpack, CheckReportsTheFirstBadLineOfAScrambledFile) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.rfind("line 9: ", 0), 0u) << r.out;
     EXPECT_EQ(kitpack({"check", "MISSING.###"}, dir).status, 1);
+    // A directory opens but cannot be read: it is not taken for an empty text.
+    RunResult directory = kitpack({"pack", ".", "OUT.###"}, dir);
+    EXPECT_EQ(directory.status, 1);
+    EXPECT_EQ(directory.err, "kitpack: cannot read .\n");
     EXPECT_EQ(kitpack({"pack", "only-one-argument"}, dir).status, 2);
 }
 
