@@ -115,11 +115,15 @@ struct ReadBlock {
     }
 
 private:
+    // Asks for no more than the file holds, so that the last read is not
+    // followed by one that finds the end.
     bool fill(std::size_t keep) {
-        const long got = dos_read(handle, bytes.get() + keep, capacity - keep);
+        const long long after = base + static_cast<long long>(keep);
+        const auto wanted = static_cast<std::size_t>(std::min<long long>(capacity - keep, std::max(0LL, size - after)));
+        const long got = dos_read(handle, bytes.get() + keep, wanted);
         if (got < 0) return false;
         filled = keep + static_cast<std::size_t>(got);
-        at_end = static_cast<std::size_t>(got) < capacity - keep || end() >= size;
+        at_end = static_cast<std::size_t>(got) < wanted || end() >= size;
         std::memset(bytes.get() + filled, 0, KeyPrefix::size);
         return true;
     }
