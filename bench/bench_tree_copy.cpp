@@ -3,7 +3,8 @@
 // `cp -r --preserve=timestamps` of the same tree, and tree_size against
 // `du -s`, at 2,000, 8,000 and 32,000 files of 2 KiB (40 files in each
 // month directory, ten months in each year directory). Every timed run
-// starts with the host layer as a new run finds it: no drive listed yet.
+// starts with the host layer as a new run finds it: no drive listed yet
+// and no file's attributes read yet.
 #include <stdlib.h>
 
 #include <cstdint>
