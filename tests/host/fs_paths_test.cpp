@@ -241,6 +241,7 @@ TEST_P(ConfinementTest, NoRaceLeadsOutOfTheDrive) {
     put("outside/F.TXT", "secret");
     put("outside/G.TXT", "secret");
     kit_test::fs::create_directories(tmp / "c/E");
+    int copied_from_outside = 0;
     auto outside_state = [&] {
         std::string state;
         for (auto& e : fs::directory_iterator(tmp / "outside")) {
@@ -284,6 +285,7 @@ TEST_P(ConfinementTest, NoRaceLeadsOutOfTheDrive) {
         dos_rmdir("C:\\D\\SUB\\NEW");
         dos_system("copy C:\\D\\F.TXT C:\\D\\SUB >NUL");
         dos_system(i % 2 ? "copy C:\\D C:\\E >NUL" : "copy C:\\D\\*.TXT C:\\E >NUL");
+        if (exists("c/E/F.TXT") && get("c/E/F.TXT") == "secret") ++copied_from_outside;
         if (std::FILE* f = dos_fopen_atomic("C:\\D\\SUB\\G.TXT", "wb", true)) {
             std::fputs("whole", f);
             std::fclose(f);
@@ -293,6 +295,7 @@ TEST_P(ConfinementTest, NoRaceLeadsOutOfTheDrive) {
     swapper.join();
     EXPECT_EQ(before, outside_state());
     // Nor did anything from outside come in.
+    EXPECT_EQ(0, copied_from_outside);
     for (auto& e : fs::recursive_directory_iterator(tmp / "c"))
         if (e.is_regular_file() && !e.is_symlink()) EXPECT_NE("secret", kit_test::read_file(e.path())) << e.path();
 }
