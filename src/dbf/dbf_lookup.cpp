@@ -164,9 +164,12 @@ long long dbf_find_key(ReadBlock& block, const std::uint8_t* header, const char*
                 // Four records at a step with one branch for the four, while
                 // four are left; a step with a candidate is looked at record
                 // by record.
+                // The four tests are or-ed bitwise, not logically, so that
+                // all four run without a branch between them.
                 if (i + 4 <= in_block &&
-                    !(prefix.could_match(field) | prefix.could_match(field + record_length) |
-                      prefix.could_match(field + 2 * record_length) | prefix.could_match(field + 3 * record_length))) {
+                    !(unsigned(prefix.could_match(field)) | unsigned(prefix.could_match(field + record_length)) |
+                      unsigned(prefix.could_match(field + 2 * record_length)) |
+                      unsigned(prefix.could_match(field + 3 * record_length)))) {
                     i += 4;
                     field += 4 * record_length;
                     continue;
