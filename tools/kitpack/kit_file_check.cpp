@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/kit_format.h"
+#include "kitpack/line_message.h"
 #include "run/description.h"
 #include "run/variants.h"
 
@@ -35,7 +36,7 @@ std::string check_kit_text(const std::string& text) {
         bad = parse_description(text.data(), text.size(), description, &problem);
     }
     if (!bad) return "";
-    return "line " + std::to_string(bad) + ": " + problem;
+    return at_line(bad, problem);
 }
 
 // What the installer accepts but cannot show: a title too long for the title
@@ -54,16 +55,16 @@ std::vector<std::string> display_warnings(const std::string& text) {
         if (parse_variants(text.data(), text.size(), list, &problem) != 0) return warnings;
         for (int i = 0; i < list.count; ++i)
             if (std::strlen(list.labels[i]) > variant_list_width)
-                warnings.push_back("line " + std::to_string(3 + 2 * i) +
-                                   ": the label is wider than the variant list (40 characters); "
-                                   "the installer cannot show the list");
+                warnings.push_back(at_line(3 + 2 * i,
+                                           "the label is wider than the variant list (40 characters); "
+                                           "the installer cannot show the list"));
     } else {
         static InstallDescription description;
         const char* problem = "";
         if (parse_description(text.data(), text.size(), description, &problem) != 0) return warnings;
         if (std::strlen(description.title) > title_line_width)
-            warnings.push_back("line 2: the title is longer than 61 characters; "
-                               "the title screen leaves it out");
+            warnings.push_back(at_line(2, "the title is longer than 61 characters; "
+                                          "the title screen leaves it out"));
     }
     return warnings;
 }

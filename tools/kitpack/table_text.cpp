@@ -12,6 +12,7 @@
 #include "host/cp866.h"
 #include "host/host.h"
 #include "host/host_internal.h"
+#include "kitpack/line_message.h"
 
 namespace fs = std::filesystem;
 
@@ -30,13 +31,13 @@ struct Reader {
 };
 
 bool fail(const Reader& r, std::string& error, const std::string& why) {
-    error = "line " + std::to_string(r.line_number) + ": " + why;
+    error = at_line(r.line_number, why);
     return false;
 }
 
 // The text ended where another line was due: named by the line it lacks.
 bool fail_at_end(const Reader& r, std::string& error) {
-    error = "line " + std::to_string(r.line_number + 1) + ": the text ends too early";
+    error = at_line(r.line_number + 1, "the text ends too early");
     return false;
 }
 
@@ -92,7 +93,7 @@ bool parse_table_text(const std::string& text, TableText& table, std::string& er
     // short without a word.
     if (std::size_t nul = text.find('\0'); nul != std::string::npos) {
         long line = 1 + static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(nul), '\n'));
-        error = "line " + std::to_string(line) + ": a NUL byte, which no name or text holds";
+        error = at_line(line, "a NUL byte, which no name or text holds");
         return false;
     }
     Reader r;

@@ -6,11 +6,10 @@
 
 #include "host/cp866.h"
 #include "host/kit_format.h"
+#include "kitpack/line_message.h"
 #include "kitpack/kit_file_check.h"
 
 namespace {
-
-std::string at_line(int line, const char* why) { return "line " + std::to_string(line) + ": " + why; }
 
 // Text form (UTF-8, "\n") to the unscrambled CP866 file text (CR LF). A
 // "\r\n" in the text is taken as "\n"; a lone carriage return would split a
