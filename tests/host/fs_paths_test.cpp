@@ -296,8 +296,11 @@ TEST_P(ConfinementTest, NoRaceLeadsOutOfTheDrive) {
     EXPECT_EQ(before, outside_state());
     // Nor did anything from outside come in.
     EXPECT_EQ(0, copied_from_outside);
-    for (auto& e : fs::recursive_directory_iterator(tmp / "c"))
-        if (e.is_regular_file() && !e.is_symlink()) EXPECT_NE("secret", kit_test::read_file(e.path())) << e.path();
+    for (auto& e : fs::recursive_directory_iterator(tmp / "c")) {
+        if (e.is_regular_file() && !e.is_symlink()) {
+            EXPECT_NE("secret", kit_test::read_file(e.path())) << e.path();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lookups, ConfinementTest, ::testing::Values(true, false),
