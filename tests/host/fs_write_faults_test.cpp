@@ -21,13 +21,23 @@ struct WriteFaultTest : FsTest, ::testing::WithParamInterface<bool> {
     std::string old_ledger = "old ledger, every byte of it";
     std::string new_ledger = std::string(70000, 'n');  // several writes long
 
+    // What "copy A:\KIT C:\DST" copies, in its order: a new name, a file
+    // it replaces, a new name. old is what the destination holds before
+    // ("" for none).
+    struct Copied {
+        std::string name, source, old;
+    };
+    std::vector<Copied> copied;
+
     void SetUp() override {
         FsTest::SetUp();
         fs_allow_unnamed_temporaries(GetParam());
         map('A', "a");
         map('C', "c");
-        put("a/KIT/LEDGER.DBF", new_ledger);
-        put("a/KIT/NOTES.TXT", "notes");
+        copied = {{"ARCHIVE.DBF", std::string(50000, 'a'), ""},
+                  {"LEDGER.DBF", new_ledger, old_ledger},
+                  {"NOTES.TXT", "notes", ""}};
+        for (const Copied& c : copied) put("a/KIT/" + c.name, c.source);
         put("c/DST/LEDGER.DBF", old_ledger);
     }
     void TearDown() override {
@@ -48,16 +58,27 @@ struct WriteFaultTest : FsTest, ::testing::WithParamInterface<bool> {
         return out;
     }
     void restore_destination() {
-        put("c/DST/LEDGER.DBF", old_ledger);
-        fs::remove(tmp / "c/DST/NOTES.TXT");
-    }
-    // What an interrupted COPY may leave: each file old or new, whole.
-    void expect_old_or_new() {
-        std::string ledger = get("c/DST/LEDGER.DBF");
-        EXPECT_TRUE(ledger == old_ledger || ledger == new_ledger) << ledger.size() << " bytes";
-        if (exists("c/DST/NOTES.TXT")) {
-            EXPECT_EQ("notes", get("c/DST/NOTES.TXT"));
+        for (const Copied& c : copied) {
+            if (c.old.empty()) fs::remove(tmp / "c/DST" / c.name);
+            else put("c/DST/" + c.name, c.old);
         }
+    }
+    // What the destination holds under c's name: its old bytes, "" when
+    // there is no such file.
+    std::string held(const Copied& c) {
+        return exists("c/DST/" + c.name) ? get("c/DST/" + c.name) : std::string();
+    }
+    // What a COPY that failed may leave: each file new or as it was, whole,
+    // and no other file.
+    void expect_new_or_as_before(const std::string& when) {
+        std::set<std::string> names;
+        for (const Copied& c : copied) {
+            std::string now = held(c);
+            EXPECT_TRUE(now == c.source || now == c.old) << when << ": " << c.name << " holds " << now.size()
+                                                         << " bytes";
+            if (!now.empty()) names.insert(c.name);
+        }
+        EXPECT_EQ(names, names_in("c/DST")) << when;
     }
 };
 
@@ -74,6 +95,18 @@ TEST_P(WriteFaultTest, AFullDiskLeavesTheOldFileAndNothingElse) {
     EXPECT_NE(0, dos_system("copy A:\\KIT\\LEDGER.DBF C:\\NEW >NUL"));
     EXPECT_EQ(std::set<std::string>{}, names_in("c/NEW"));
 
+    // A directory's copy writes new names in place: the disk fills within
+    // the first file, which is taken away again, and nothing more fits.
+    set_fault("KIT_TEST_DISK_FULL", "C:4096");
+    EXPECT_NE(0, dos_system("copy A:\\KIT C:\\NEW >NUL"));
+    EXPECT_EQ(DOS_EDISKFULL, dos_errno);
+    EXPECT_EQ(std::set<std::string>{}, names_in("c/NEW"));
+    // Room for the first file and part of the second: the first stays whole.
+    set_fault("KIT_TEST_DISK_FULL", "C:60000");
+    EXPECT_NE(0, dos_system("copy A:\\KIT C:\\NEW >NUL"));
+    EXPECT_EQ(std::set<std::string>{"ARCHIVE.DBF"}, names_in("c/NEW"));
+    EXPECT_EQ(copied[0].source, get("c/NEW/ARCHIVE.DBF"));
+
     // A drive without the limit is not concerned.
     map('D', "d");
     EXPECT_EQ(0, dos_system("copy A:\\KIT\\LEDGER.DBF D:\\ >NUL"));
@@ -81,22 +114,21 @@ TEST_P(WriteFaultTest, AFullDiskLeavesTheOldFileAndNothingElse) {
 }
 
 TEST_P(WriteFaultTest, CopyFailsCleanlyAtEveryWriteLikeOperation) {
+    // A failure anywhere, in a file that replaces another or in a new one:
+    // the failed file is as it was (a new one is gone), the others whole.
     int failures = 0;
     for (int n = 1; n < 200; ++n) {
         restore_destination();
         set_fault("KIT_TEST_FAIL_WRITE_OP", std::to_string(n));
         int result = dos_system("copy A:\\KIT C:\\DST >NUL");
-        expect_old_or_new();
-        std::set<std::string> left = names_in("c/DST");
-        left.erase("NOTES.TXT");
-        EXPECT_EQ(std::set<std::string>{"LEDGER.DBF"}, left) << "operation " << n;
+        expect_new_or_as_before("operation " + std::to_string(n));
         if (result == 0) break;
         EXPECT_EQ(DOS_EDISKFULL, dos_errno) << "operation " << n;
         ++failures;
     }
-    // Create, writes, date, close and rename of two files at least.
-    EXPECT_GE(failures, 10);
-    EXPECT_EQ(new_ledger, get("c/DST/LEDGER.DBF"));
+    // Create, writes, date, close (and rename) of three files.
+    EXPECT_GE(failures, 12);
+    for (const Copied& c : copied) EXPECT_EQ(c.source, held(c)) << c.name;
 }
 
 TEST_P(WriteFaultTest, CopyKilledAtEveryWriteLikeOperationLeavesWholeFiles) {
@@ -111,24 +143,36 @@ TEST_P(WriteFaultTest, CopyKilledAtEveryWriteLikeOperationLeavesWholeFiles) {
         }
         int status = 0;
         ASSERT_EQ(child, waitpid(child, &status, 0));
-        expect_old_or_new();
         if (!WIFSIGNALED(status)) {
             ASSERT_TRUE(WIFEXITED(status));
             EXPECT_EQ(0, WEXITSTATUS(status));
-            EXPECT_EQ(new_ledger, get("c/DST/LEDGER.DBF"));
+            for (const Copied& c : copied) EXPECT_EQ(c.source, held(c)) << c.name;
             break;
         }
         EXPECT_EQ(SIGKILL, WTERMSIG(status));
         ++kills;
+        // In copy order: whole new files up to the one being copied at the
+        // kill, then files as they were. The one being copied is still old
+        // when it replaces another file; under a new name it may be short
+        // (a beginning of its source), and it is the only one that may.
+        std::size_t at = 0;
+        while (at < copied.size() && held(copied[at]) == copied[at].source) ++at;
+        for (std::size_t i = at; i < copied.size(); ++i) {
+            const Copied& c = copied[i];
+            std::string now = held(c);
+            bool being_copied_new = i == at && c.old.empty() && c.source.compare(0, now.size(), now) == 0;
+            EXPECT_TRUE(now == c.old || being_copied_new)
+                << "kill " << n << ": " << c.name << " holds " << now.size() << " bytes";
+        }
         // What a kill may leave besides: the temporary file being written.
         for (const auto& name : names_in("c/DST")) {
-            if (name != "LEDGER.DBF" && name != "NOTES.TXT") {
+            if (name != "ARCHIVE.DBF" && name != "LEDGER.DBF" && name != "NOTES.TXT") {
                 EXPECT_EQ(0u, name.rfind(".kit-tmp-", 0)) << name;
                 fs::remove(tmp / "c/DST" / name);
             }
         }
     }
-    EXPECT_GE(kills, 10);
+    EXPECT_GE(kills, 12);
 }
 
 TEST_P(WriteFaultTest, WholeFileWritesCommitAtCloseOrNotAtAll) {

@@ -2,8 +2,11 @@
 // directory (its files; hidden, system and subdirectories are left out);
 // DST is a directory or a file name, the current directory by default.
 // It prints what DOS prints and succeeds only when every file was copied.
-// Each file is copied all or nothing: a copy that fails leaves the
-// destination as it was, an existing file included.
+// A copy that fails leaves the destination as it was, an existing file
+// included. A file that replaces another is written whole before it takes
+// the name, so it is old or new at every moment; a file of a directory or
+// wildcard copy whose name is free is written straight under it (see
+// fs_copy_open_file), so only a kill can leave it short.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -215,7 +218,7 @@ int copy_several(const std::string& src, bool directory_source, Destination& dst
             continue;
         }
         char step = 0;
-        if (int e = fs_copy_open_file(in.get(), st, d, &step)) {
+        if (int e = fs_copy_open_file(in.get(), st, d, &step, NewName::direct)) {
             report_copy_failure(step, e, from, to, out);
             all_ok = false;
             continue;

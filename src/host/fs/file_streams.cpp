@@ -8,7 +8,8 @@
 // target is exactly as it was. The temporary file has no name at all where
 // the file system allows (O_TMPFILE, then one link to its name), otherwise
 // it is ".kit-tmp-PID-N", listed like any other file should a crash leave
-// it, and renamed into place.
+// it, and renamed into place. The one exception is a new file of a
+// directory or wildcard COPY, written straight under its free name.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -494,6 +495,41 @@ bool copy_data(int in, int out, int drive, const std::string& what) {
     }
 }
 
+// What copy_to_free_name gives when the name was taken meanwhile.
+constexpr int name_taken = -1;
+
+// Writes the copy straight under dst's free name, which saves the
+// temporary file's link or rename per file. Only the copy of a whole
+// directory or wildcard (how the previous version is saved) writes so:
+// its source is an installation nothing changes until the save ends, so
+// a run killed midway loses nothing: the save is incomplete either way,
+// and a rerun replaces each of its files whole. A file torn by a kill
+// keeps the day's date instead of its source's; any failure this run sees
+// removes the file before it is reported. 0, a DOS error number (with
+// *failed_step), or name_taken.
+int copy_to_free_name(int in, const struct stat& st, const ResolvedPath& dst, const std::string& what,
+                      char* failed_step) {
+    const int dir = dst.dir.get();
+    DirId dir_id = dst.dir_id;
+    if (fs_fault_before(WriteOp::create, dst.drive, what)) return dos_errno_for(errno);
+    int out = openat(dir, dst.host_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out < 0) return errno == EEXIST ? name_taken : dos_errno_for(errno);
+    fs_dir_note(dir, dst.host_name, true, &dir_id);
+    *failed_step = 'w';
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    bool ok = copy_data(in, out, dst.drive, what) && !fs_fault_before(WriteOp::attributes, dst.drive, what) &&
+              futimens(out, times) == 0 && !fs_fault_before(WriteOp::close, dst.drive, what);
+    int saved = errno;
+    if (close(out) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (ok) return 0;
+    unlinkat(dir, dst.host_name.c_str(), 0);
+    fs_dir_note(dir, dst.host_name, false, &dir_id);
+    return dos_errno_for(saved);
+}
+
 }  // namespace
 
 int fs_copy_file(const ResolvedPath& src, const ResolvedPath& dst, char* failed_step) {
@@ -505,10 +541,15 @@ int fs_copy_file(const ResolvedPath& src, const ResolvedPath& dst, char* failed_
     return fs_copy_open_file(in.get(), st, dst, failed_step);
 }
 
-int fs_copy_open_file(int in, const struct stat& st, const ResolvedPath& dst, char* failed_step) {
+int fs_copy_open_file(int in, const struct stat& st, const ResolvedPath& dst, char* failed_step, NewName new_name) {
     *failed_step = 'c';
     if (int e = check_writable(dst)) return e;
     std::string what = fs_dos_text(dst);
+    if (!dst.exists && new_name == NewName::direct) {
+        int e = copy_to_free_name(in, st, dst, what, failed_step);
+        if (e != name_taken) return e;
+        *failed_step = 'c';  // taken since it was resolved: replaced whole like any other
+    }
     Temporary t;
     if (open_temporary(dst.dir, dst.drive, what, t) != 0) return dos_errno_for(errno);
     if (dst.exists && fchmod(t.fd, dst.st.st_mode & 07777) != 0) {  // a replaced file keeps its permissions

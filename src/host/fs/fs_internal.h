@@ -141,9 +141,15 @@ void fs_close_all_handles();
 // date, then takes dst's name. 0, or a DOS error number with the step that
 // failed in *failed_step ('r' reading src, 'c' creating, 'w' writing).
 int fs_copy_file(const ResolvedPath& src, const ResolvedPath& dst, char* failed_step);
+// How a copy puts a file under a name that is free: through a temporary
+// file like a replacement (whole), or straight under the name (direct:
+// created there, written, dated last, and removed again when anything of
+// it fails). A file that replaces another is always written whole.
+enum class NewName { whole, direct };
 // The same for a source already open for reading (in, a regular file of
 // status st): *failed_step is never 'r'.
-int fs_copy_open_file(int in, const struct stat& st, const ResolvedPath& dst, char* failed_step);
+int fs_copy_open_file(int in, const struct stat& st, const ResolvedPath& dst, char* failed_step,
+                      NewName new_name = NewName::whole);
 // Writes data to a host descriptor, again after an interrupted write,
 // until all of it is written or a write fails or writes nothing; returns
 // the bytes written (size when all went).
