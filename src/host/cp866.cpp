@@ -29,6 +29,10 @@ void append_glyph_utf8(std::string& out, unsigned char byte) {
 }
 
 std::string to_utf8(std::string_view text) {
+    // Bytes below 0x7F stand for themselves (most host names are so).
+    bool plain = true;
+    for (char c : text) plain = plain && static_cast<unsigned char>(c) < 0x7F;
+    if (plain) return std::string(text);
     std::string out;
     out.reserve(text.size() * 2);
     for (char c : text) append_utf8(out, static_cast<unsigned char>(c));

@@ -163,12 +163,20 @@ void fs_index_add(DirIndex& index, const std::string& host_name) {
 
 namespace {
 
-// Regular files and directories are listed; links and special files not.
-bool listed_type(int dir_fd, const char* name, unsigned char type) {
-    if (type == DT_REG || type == DT_DIR) return true;
-    if (type != DT_UNKNOWN) return false;
+using Type = DirIndex::Type;
+
+Type type_of(const struct stat& st) {
+    return S_ISREG(st.st_mode) ? Type::file : S_ISDIR(st.st_mode) ? Type::directory : Type::unknown;
+}
+
+// Regular files and directories are listed; links and special files not
+// (Type::unknown).
+Type listed_type(int dir_fd, const char* name, unsigned char type) {
+    if (type == DT_REG) return Type::file;
+    if (type == DT_DIR) return Type::directory;
+    if (type != DT_UNKNOWN) return Type::unknown;
     struct stat st {};
-    return fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+    return fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? type_of(st) : Type::unknown;
 }
 
 }  // namespace
@@ -184,10 +192,14 @@ bool fs_scan_directory(int dir_fd, DirIndex& out, const DirIndex* previous) {
         return false;
     }
     std::vector<std::string> names;
+    std::vector<Type> types;
     errno = 0;
     while (dirent* e = readdir(d)) {
         if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-        if (listed_type(dirfd(d), e->d_name, e->d_type)) names.emplace_back(e->d_name);
+        Type type = listed_type(dirfd(d), e->d_name, e->d_type);
+        if (type == Type::unknown) continue;
+        names.emplace_back(e->d_name);
+        types.push_back(type);
     }
     int failed = errno;
     closedir(d);
@@ -195,7 +207,9 @@ bool fs_scan_directory(int dir_fd, DirIndex& out, const DirIndex* previous) {
         errno = failed;
         return false;
     }
+    std::vector<std::string> typed = names;
     fs_index_assign(out, std::move(names), previous);
+    for (std::size_t i = 0; i < typed.size(); ++i) out.entries[out.host_to_entry.at(typed[i])].type = types[i];
     return true;
 }
 
@@ -344,8 +358,13 @@ void apply_rechecks(int dir_fd, KeptDir& k) {
         struct stat st {};
         bool present = fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                        (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
-        if (present) fs_index_add(k.index, name);
-        else fs_index_remove(k.index, name);
+        if (present) {
+            fs_index_add(k.index, name);
+            auto at = k.index.host_to_entry.find(name);
+            if (at != k.index.host_to_entry.end()) k.index.entries[at->second].type = type_of(st);
+        } else {
+            fs_index_remove(k.index, name);
+        }
     }
     k.recheck.clear();
 }

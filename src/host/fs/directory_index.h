@@ -27,9 +27,13 @@
 #include "host/fs/fs_internal.h"
 
 struct DirIndex {
+    // What an entry was when it was listed or last looked at; unknown for
+    // one the layer noted itself.
+    enum class Type : std::uint8_t { unknown, file, directory };
     struct Entry {
         std::string host_name;  // as on the host (UTF-8)
         std::string dos_name;   // CP866, upper case, 8.3
+        Type type = Type::unknown;
     };
     std::vector<Entry> entries;  // in no particular order
 

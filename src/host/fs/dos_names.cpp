@@ -71,6 +71,13 @@ static bool exact_cp866(std::string_view host_name, std::string& out) {
 }
 
 std::string dos_natural_name(std::string_view host_name) {
+    // Printable ASCII is its own CP866 form (most host names are so).
+    bool plain = true;
+    for (char c : host_name) plain = plain && c >= 0x20 && c < 0x7F;
+    if (plain) {
+        std::string upper = dos_upper(host_name);
+        return dos_valid_83(upper) ? upper : "";
+    }
     std::string cp;
     if (!exact_cp866(host_name, cp)) return "";
     std::string upper = dos_upper(cp);

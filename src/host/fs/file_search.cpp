@@ -4,7 +4,10 @@
 // so every name found resolves back to the entry it describes. A search
 // holds its directory open and reads each entry's status there as it gives
 // the entry, so a caller that acts on an entry at once acts on what it is
-// now, and no entry's status is read twice.
+// now, and no entry's status is read twice. A search for names alone
+// (dos_findfirst_names) gives each regular file as the listing knows it,
+// without reading its status: a walk that hands whole directories to COPY
+// needs nothing more of a file.
 #include <fcntl.h>
 
 #include <algorithm>
@@ -20,6 +23,7 @@ namespace {
 struct FoundEntry {
     std::string name;
     std::string host_name;          // "" for ".", ".." and the volume label
+    DirIndex::Type type = DirIndex::Type::unknown;  // as listed
     bool described = true;          // false until its status is read
     std::uint8_t attrib = 0;
     std::uint16_t time = 0, date = 0;
@@ -33,6 +37,7 @@ struct Search {
     unsigned long generation = 0;
     SharedFd dir;                   // the directory searched
     unsigned mask = 0;              // the attribute mask of find first
+    bool names_only = false;        // regular files as listed, unread
     std::vector<FoundEntry> entries;
     std::size_t next = 0;
 };
@@ -85,6 +90,10 @@ const FoundEntry* next_entry(Search& s) {
     while (s.next < s.entries.size()) {
         FoundEntry& e = s.entries[s.next++];
         if (e.described) return &e;
+        if (s.names_only && e.type == DirIndex::Type::file) {
+            e.described = true;  // FA_NORMAL, no size, no date
+            return &e;
+        }
         struct stat st {};
         if (fstatat(s.dir.get(), e.host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
         if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;  // replaced by a link meanwhile
@@ -114,7 +123,9 @@ void fs_searches_reset() {
     searches.clear();
 }
 
-int dos_findfirst(const char* pattern, DosFind* found, unsigned attrib) {
+namespace {
+
+int find_first(const char* pattern, DosFind* found, unsigned attrib, bool names_only) {
     if (!found) return fs_fail(DOS_EINVAL);
     searches.erase(found);
     found->handle_ = 0;
@@ -129,6 +140,7 @@ int dos_findfirst(const char* pattern, DosFind* found, unsigned attrib) {
     s.drive = p.drive;
     s.generation = fs_drives[p.drive].generation;
     s.mask = attrib;
+    s.names_only = names_only;
     // The volume label is an entry of the root, found only when the mask
     // asks for it; a mask of the label bit alone finds nothing else.
     if ((attrib & FA_LABEL) && p.components.empty()) {
@@ -161,6 +173,7 @@ int dos_findfirst(const char* pattern, DosFind* found, unsigned attrib) {
         FoundEntry e;
         e.name = entry->dos_name;
         e.host_name = entry->host_name;
+        e.type = entry->type;
         e.described = false;
         s.entries.push_back(std::move(e));
     }
@@ -179,6 +192,16 @@ int dos_findfirst(const char* pattern, DosFind* found, unsigned attrib) {
         s.entries.insert(s.entries.begin(), dots.begin(), dots.end());
     }
     return start_search(found, std::move(s));
+}
+
+}  // namespace
+
+int dos_findfirst(const char* pattern, DosFind* found, unsigned attrib) {
+    return find_first(pattern, found, attrib, false);
+}
+
+int dos_findfirst_names(const char* pattern, DosFind* found, unsigned attrib) {
+    return find_first(pattern, found, attrib | FA_HIDDEN | FA_SYSTEM, true);
 }
 
 int dos_findnext(DosFind* found) {

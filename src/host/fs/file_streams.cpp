@@ -456,14 +456,17 @@ void dos_close_all_files() {
 namespace {
 
 // Copies in to out by copy_file_range where the kernel can, read and write
-// otherwise. false with errno.
-bool copy_data(int in, int out, int drive, const std::string& what) {
+// otherwise: the size the source had when it was looked at (size), or less
+// should it have shrunk since; the copy and the date it gets are of that
+// moment. false with errno.
+bool copy_data(int in, int out, off_t size, int drive, const std::string& what) {
     constexpr std::size_t chunk = 1 << 20;
     bool in_kernel = true;
     off_t offset = 0;
     static thread_local std::vector<char> buffer;
     for (;;) {
-        std::size_t want = fs_fault_write_allowance(drive, chunk);
+        if (offset >= size) return true;
+        std::size_t want = fs_fault_write_allowance(drive, std::min<std::size_t>(chunk, size - offset));
         if (want == 0) {
             char probe;
             if (pread(in, &probe, 1, offset) == 0) return true;  // the end: nothing more to put down
@@ -517,7 +520,7 @@ int copy_to_free_name(int in, const struct stat& st, const ResolvedPath& dst, co
     fs_dir_note(dir, dst.host_name, true, &dir_id);
     *failed_step = 'w';
     struct timespec times[2] = {st.st_atim, st.st_mtim};
-    bool ok = copy_data(in, out, dst.drive, what) && !fs_fault_before(WriteOp::attributes, dst.drive, what) &&
+    bool ok = copy_data(in, out, st.st_size, dst.drive, what) && !fs_fault_before(WriteOp::attributes, dst.drive, what) &&
               futimens(out, times) == 0 && !fs_fault_before(WriteOp::close, dst.drive, what);
     int saved = errno;
     if (close(out) != 0 && ok) {
@@ -560,7 +563,7 @@ int fs_copy_open_file(int in, const struct stat& st, const ResolvedPath& dst, ch
 
     *failed_step = 'w';
     struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (!copy_data(in, t.fd, dst.drive, what) || fs_fault_before(WriteOp::attributes, dst.drive, what) ||
+    if (!copy_data(in, t.fd, st.st_size, dst.drive, what) || fs_fault_before(WriteOp::attributes, dst.drive, what) ||
         futimens(t.fd, times) != 0) {
         int saved = errno;
         drop_temporary(t);
