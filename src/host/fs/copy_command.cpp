@@ -151,8 +151,11 @@ int copy_single(const std::string& src, Destination& dst, std::FILE* out) {
 // directory, hidden or system) is taken from the open file itself, so what
 // is copied is exactly the file that was judged. A file removed or
 // replaced by a link after the directory was listed is reported as not
-// found.
+// found. Other programs' changes are taken in once, at the start: one made
+// while the command runs is as one made just after it (a name taken
+// meanwhile is replaced whole, as any existing file is).
 int copy_several(const std::string& src, bool directory_source, Destination& dst, std::FILE* out) {
+    DirReportsScope whole_command;
     std::string prefix, pattern;
     if (directory_source) {
         prefix = ends_with_separator(src) || src.empty() ? src : src + "\\";
@@ -178,8 +181,16 @@ int copy_several(const std::string& src, bool directory_source, Destination& dst
     bool destination_checked = false;
     int copied = 0;
     bool all_ok = true;
+    // Files written straight under new names: the destination's listing is
+    // read afresh when next needed instead of being told of each.
+    struct ForgetListing {
+        const Destination& dst;
+        bool wanted = false;
+        ~ForgetListing() {
+            if (wanted) fs_dir_forget(dst.dir.id);
+        }
+    } new_names{dst};
     for (const Name& name : names) {
-        DirReportsScope one_operation;
         SharedFd in(openat(source.fd.get(), name.host.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};
         bool opened = in && fstat(in.get(), &st) == 0;
@@ -218,7 +229,10 @@ int copy_several(const std::string& src, bool directory_source, Destination& dst
             continue;
         }
         char step = 0;
-        if (int e = fs_copy_open_file(in.get(), st, d, &step, NewName::direct)) {
+        // (A destination that could not be held open keeps the plain way.)
+        NewName how = dst.dir.resolved ? NewName::direct : NewName::whole;
+        new_names.wanted = new_names.wanted || (how == NewName::direct && !d.exists);
+        if (int e = fs_copy_open_file(in.get(), st, d, &step, how)) {
             report_copy_failure(step, e, from, to, out);
             all_ok = false;
             continue;

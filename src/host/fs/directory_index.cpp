@@ -217,7 +217,7 @@ bool fs_scan_directory(int dir_fd, DirIndex& out, const DirIndex* previous) {
 
 namespace {
 
-constexpr std::size_t max_kept_directories = 64;
+constexpr std::size_t max_kept_directories = 1024;
 
 struct DirKey {
     dev_t dev;
@@ -469,6 +469,12 @@ void fs_dir_note(int dir_fd, const std::string& host_name, bool present, DirId* 
 
 void fs_dir_forget(const struct stat& dir_status) {
     auto it = kept.find({dir_status.st_dev, dir_status.st_ino});
+    if (it != kept.end()) forget(it);
+}
+
+void fs_dir_forget(const DirId& id) {
+    if (!id.known) return;
+    auto it = kept.find({id.dev, id.ino});
     if (it != kept.end()) forget(it);
 }
 

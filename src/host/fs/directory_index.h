@@ -88,6 +88,8 @@ bool fs_dir_is_kept(const DirId& id);
 void fs_dir_note(int dir_fd, const std::string& host_name, bool present, DirId* id = nullptr);
 // The layer removed the directory whose status this was.
 void fs_dir_forget(const struct stat& dir_status);
+// The listing of the directory id is to be read afresh at its next use.
+void fs_dir_forget(const DirId& id);
 // Every listing: a medium change, a reset, a program that ran.
 void fs_dir_cache_clear();
 // Tests: false keeps listings without inotify, as where it cannot be had.

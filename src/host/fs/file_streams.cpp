@@ -508,16 +508,15 @@ constexpr int name_taken = -1;
 // a run killed midway loses nothing: the save is incomplete either way,
 // and a rerun replaces each of its files whole. A file torn by a kill
 // keeps the day's date instead of its source's; any failure this run sees
-// removes the file before it is reported. 0, a DOS error number (with
+// removes the file before it is reported. The directory's kept listing is
+// not told of the name (see NewName). 0, a DOS error number (with
 // *failed_step), or name_taken.
 int copy_to_free_name(int in, const struct stat& st, const ResolvedPath& dst, const std::string& what,
                       char* failed_step) {
     const int dir = dst.dir.get();
-    DirId dir_id = dst.dir_id;
     if (fs_fault_before(WriteOp::create, dst.drive, what)) return dos_errno_for(errno);
     int out = openat(dir, dst.host_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (out < 0) return errno == EEXIST ? name_taken : dos_errno_for(errno);
-    fs_dir_note(dir, dst.host_name, true, &dir_id);
     *failed_step = 'w';
     struct timespec times[2] = {st.st_atim, st.st_mtim};
     bool ok = copy_data(in, out, st.st_size, dst.drive, what) && !fs_fault_before(WriteOp::attributes, dst.drive, what) &&
@@ -529,7 +528,6 @@ int copy_to_free_name(int in, const struct stat& st, const ResolvedPath& dst, co
     }
     if (ok) return 0;
     unlinkat(dir, dst.host_name.c_str(), 0);
-    fs_dir_note(dir, dst.host_name, false, &dir_id);
     return dos_errno_for(saved);
 }
 

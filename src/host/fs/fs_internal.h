@@ -144,7 +144,9 @@ int fs_copy_file(const ResolvedPath& src, const ResolvedPath& dst, char* failed_
 // How a copy puts a file under a name that is free: through a temporary
 // file like a replacement (whole), or straight under the name (direct:
 // created there, written, dated last, and removed again when anything of
-// it fails). A file that replaces another is always written whole.
+// it fails; the kept listing of its directory is not told of it, so the
+// caller forgets that listing once done: one read later instead of an
+// update per file). A file that replaces another is always written whole.
 enum class NewName { whole, direct };
 // The same for a source already open for reading (in, a regular file of
 // status st): *failed_step is never 'r'.
