@@ -63,13 +63,16 @@ void tree_list_close(DosFind* found) { dos_findclose(found); }
 
 char* tree_entry_path(char (*table)[tree_path_size], const char* directory, const char* name) {
     if (tree_depth < 0 || tree_depth >= tree_path_levels) return nullptr;
-    char joined[tree_path_size];
-    int n = std::snprintf(joined, sizeof joined, "%s%s%s", directory,
-                          ends_with_separator(directory) ? "" : "\\", name);
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof joined) return nullptr;
-    // Copied through a local buffer: directory may itself be a table entry.
-    std::memcpy(table[tree_depth], joined, static_cast<std::size_t>(n) + 1);
-    return table[tree_depth];
+    const std::size_t dir_length = std::strlen(directory), name_length = std::strlen(name);
+    const std::size_t separator = ends_with_separator(directory) ? 0 : 1;
+    const std::size_t n = dir_length + separator + name_length;
+    if (n >= tree_path_size) return nullptr;
+    // Moved, not copied: directory may itself be this table entry.
+    char* out = table[tree_depth];
+    std::memmove(out, directory, dir_length);
+    if (separator) out[dir_length] = '\\';
+    std::memcpy(out + dir_length + separator, name, name_length + 1);
+    return out;
 }
 
 bool tree_path_is_command_safe(const char* path) { return is_command_safe(path); }

@@ -212,7 +212,8 @@ int copy_several(const std::string& src, bool directory_source, Destination& dst
         }
         std::string from = join(prefix, name.dos);
         std::string to = dst.of(name.dos);
-        std::fprintf(out, "%s\n", dos_upper(from).c_str());
+        std::fputs(dos_upper(from).c_str(), out);
+        std::fputc('\n', out);
         if (!opened) {
             std::fprintf(out, "File not found - %s\n", from.c_str());
             fs_fail(DOS_ENOFILE);

@@ -217,6 +217,8 @@ bool fs_scan_directory(int dir_fd, DirIndex& out, const DirIndex* previous) {
 
 namespace {
 
+// Enough that the listings a walk over a saved tree made are still kept
+// when its copy comes back to them; each costs one inotify watch.
 constexpr std::size_t max_kept_directories = 1024;
 
 struct DirKey {

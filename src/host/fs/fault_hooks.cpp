@@ -116,6 +116,8 @@ void fs_faults_reset() {
     counts->program = getpid();
 }
 
+bool fs_faults_active() { return plan.active; }
+
 bool fs_fault_before(WriteOp op, int /*drive*/, std::string_view what) {
     if (!plan.active) return false;
     unsigned long n = ++counts->operations;

@@ -545,7 +545,7 @@ int fs_copy_file(const ResolvedPath& src, const ResolvedPath& dst, char* failed_
 int fs_copy_open_file(int in, const struct stat& st, const ResolvedPath& dst, char* failed_step, NewName new_name) {
     *failed_step = 'c';
     if (int e = check_writable(dst)) return e;
-    std::string what = fs_dos_text(dst);
+    const std::string what = fs_faults_active() ? fs_dos_text(dst) : std::string();
     if (!dst.exists && new_name == NewName::direct) {
         int e = copy_to_free_name(in, st, dst, what, failed_step);
         if (e != name_taken) return e;

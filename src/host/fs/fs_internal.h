@@ -251,6 +251,9 @@ enum class WriteOp { create, write, rename, remove, mkdir, attributes, close };
 // operation must fail as if the disk were full (errno is then ENOSPC). At
 // the chosen operation it may instead end the process as SIGKILL would.
 bool fs_fault_before(WriteOp op, int drive, std::string_view what);
+// Whether any fault or the operation log is set (the DOS path a fault
+// trace names need not be made otherwise).
+bool fs_faults_active();
 // How many of n bytes a write on drive may still put down before its disk
 // counts as full (n when no limit is set).
 std::size_t fs_fault_write_allowance(int drive, std::size_t n);
