@@ -116,13 +116,16 @@ struct DosFind {
 };
 int dos_findfirst(const char* pattern, DosFind* found, unsigned attrib);  // 0 or -1
 int dos_findnext(DosFind* found);  // 0 or -1 (18 when there are no more)
-// Find first for a walk over a tree that needs a file's name alone: every
-// regular file, hidden and system ones included, is given as the listing
-// names it, without its status being read (attrib FA_NORMAL, size, date and
-// time 0), so it may be gone when it is acted on; directories and entries
-// of unknown type come as dos_findfirst gives them. dos_findnext and
-// dos_findclose go on with it.
-int dos_findfirst_names(const char* pattern, DosFind* found, unsigned attrib);  // 0 or -1
+// Find first for a walk over a tree that needs less of each regular file
+// (directories always come as dos_findfirst gives them); every regular
+// file, hidden and system ones included, is given:
+// - WALK_SIZE: with its size, date and read-only bit, but not its hidden,
+//   system or archive bits;
+// - WALK_NAME: as the listing names it, its status not read (attrib
+//   FA_NORMAL, size, date and time 0), so it may be gone when acted on.
+// dos_findnext and dos_findclose go on with it.
+enum DosWalkDetail { WALK_WHOLE, WALK_SIZE, WALK_NAME };
+int dos_findfirst_walk(const char* pattern, DosFind* found, unsigned attrib, DosWalkDetail detail);  // 0 or -1
 // Releases the search state early (the search also ends by itself when
 // dos_findnext fails). Safe to call twice.
 void dos_findclose(DosFind* found);

@@ -139,7 +139,7 @@ TreeCopyResult tree_copy(char* source, char* destination, int exclusions) {
     };
     // Without exclusions a file only starts the directory's COPY, which
     // looks at each file itself: the listing need not read them.
-    FileDetail detail = exclusions != 0 ? FileDetail::whole : FileDetail::name;
+    DosWalkDetail detail = exclusions != 0 ? WALK_WHOLE : WALK_NAME;
     if (!tree_walk_entries(source, make_destination, copy_entry, detail)) return tree_copy_failed;
     return result;
 }

@@ -40,14 +40,12 @@ bool tree_is_dot_entry(const char* name) {
 
 bool tree_path_fits(const char* path) { return std::strlen(path) < tree_path_size; }
 
-int tree_list_first(const char* directory, DosFind* found, FileDetail detail) {
+int tree_list_first(const char* directory, DosFind* found, DosWalkDetail detail) {
     char pattern[tree_path_size + 4];
     int n = std::snprintf(pattern, sizeof pattern, "%s%s", directory,
                           ends_with_separator(directory) ? "*.*" : "\\*.*");
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof pattern) return -1;
-    int first = detail == FileDetail::name ? dos_findfirst_names(pattern, found, listing_attributes)
-                                           : dos_findfirst(pattern, found, listing_attributes);
-    if (first == 0) return 1;
+    if (dos_findfirst_walk(pattern, found, listing_attributes, detail) == 0) return 1;
     // A root directory holds no "." entry: finding nothing there, or in a
     // directory that exists, is an empty listing rather than a failure.
     if (dos_errno != DOS_ENOFILE && dos_errno != DOS_ENMFILE) return -1;

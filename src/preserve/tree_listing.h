@@ -28,12 +28,10 @@ bool tree_path_fits(const char* path);
 // exists but holds nothing, -1 when it cannot be listed. Every entry comes
 // with its attribute byte as it stands when the listing gives it, so the
 // walks decide by that byte without looking the entry up once more; an
-// entry gone by then is not given at all. What a walk needs of each file:
-enum class FileDetail {
-    whole,  // as above
-    name,   // the name alone, unread (FA_NORMAL): directories still come whole
-};
-int tree_list_first(const char* directory, DosFind* found, FileDetail detail = FileDetail::whole);
+// entry gone by then is not given at all. A walk that needs less of each
+// file says so by detail (see dos_findfirst_walk): WALK_SIZE, no hidden,
+// system or archive bit; WALK_NAME, the name alone (FA_NORMAL).
+int tree_list_first(const char* directory, DosFind* found, DosWalkDetail detail = WALK_WHOLE);
 // 1 with the next entry, 0 at the end.
 int tree_list_next(DosFind* found);
 void tree_list_close(DosFind* found);
@@ -61,8 +59,7 @@ enum class WalkStep { next, stop };
 // walk ends. Returns false, with nothing visited, when the directory cannot
 // be listed or ready() returns false.
 template <typename Ready, typename Visit>
-bool tree_walk_entries(const char* directory, Ready&& ready, Visit&& visit,
-                       FileDetail detail = FileDetail::whole) {
+bool tree_walk_entries(const char* directory, Ready&& ready, Visit&& visit, DosWalkDetail detail = WALK_WHOLE) {
     DosFind entry{};
     int listed = tree_list_first(directory, &entry, detail);
     if (listed < 0) return false;
@@ -82,6 +79,6 @@ bool tree_walk_entries(const char* directory, Ready&& ready, Visit&& visit,
 
 // The same without a step before the entries.
 template <typename Visit>
-bool tree_walk_entries(const char* directory, Visit&& visit) {
-    return tree_walk_entries(directory, [] { return true; }, visit);
+bool tree_walk_entries(const char* directory, Visit&& visit, DosWalkDetail detail = WALK_WHOLE) {
+    return tree_walk_entries(directory, [] { return true; }, visit, detail);
 }

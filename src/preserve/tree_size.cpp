@@ -41,6 +41,7 @@ TreeWalkResult tree_size(char* directory, std::uint32_t* total) {
         }
         return WalkStep::next;
     };
-    if (!tree_walk_entries(directory, measure_entry)) return tree_walk_failed;
+    // A file counts whatever its hidden, system and archive bits.
+    if (!tree_walk_entries(directory, measure_entry, WALK_SIZE)) return tree_walk_failed;
     return result;
 }

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <tuple>
+
 #include "fs_test_fixture.h"
 
 namespace {
@@ -130,4 +132,42 @@ TEST_F(FsTest, FindNextGivesEachEntryAsItStandsThen) {
     while (dos_findnext(&f) == 0) rest.emplace_back(f.name, f.size);
     EXPECT_EQ((std::vector<std::pair<std::string, unsigned>>{{"C.TXT", 6}, {"E.TXT", 1}}), rest);
     EXPECT_EQ(DOS_ENMFILE, dos_errno);
+}
+
+TEST_F(FsTest, WalksReadOfAFileOnlyWhatTheyAskFor) {
+    // Hidden entries are left out of the whole find by this mask; the walks
+    // give every file, read as far as they asked, and directories whole.
+    map('C', "c");
+    put("c/HID.TXT", "hid");
+    put("c/RO.TXT", "ro");
+    put("c/X.TXT", "x");
+    kit_test::fs::create_directory(tmp / "c/PLAIN");
+    kit_test::fs::create_directory(tmp / "c/SUB");
+    if (setxattr((tmp / "c/HID.TXT").c_str(), "user.DOSATTRIB", "0x2", 3, 0) != 0)
+        GTEST_SKIP() << "no user extended attributes on this file system";
+    ASSERT_EQ(0, setxattr((tmp / "c/SUB").c_str(), "user.DOSATTRIB", "0x2", 3, 0));
+    kit_test::fs::permissions(tmp / "c/RO.TXT", kit_test::fs::perms::owner_write, kit_test::fs::perm_options::remove);
+    using Found = std::vector<std::tuple<std::string, unsigned, unsigned>>;  // name, attrib, size
+    const struct {
+        DosWalkDetail detail;
+        Found expected;
+    } cases[] = {
+        {WALK_WHOLE, {{"PLAIN", FA_DIREC, 0}, {"RO.TXT", FA_RDONLY, 2}}},
+        {WALK_SIZE, {{"HID.TXT", FA_NORMAL, 3}, {"PLAIN", FA_DIREC, 0}, {"RO.TXT", FA_RDONLY, 2},
+                     {"SUB", FA_DIREC | FA_HIDDEN, 0}}},
+        // X.TXT goes after the names were taken: only the name walk still
+        // gives it, unread.
+        {WALK_NAME, {{"HID.TXT", FA_NORMAL, 0}, {"PLAIN", FA_DIREC, 0}, {"RO.TXT", FA_NORMAL, 0},
+                     {"SUB", FA_DIREC | FA_HIDDEN, 0}, {"X.TXT", FA_NORMAL, 0}}},
+    };
+    for (const auto& c : cases) {
+        put("c/X.TXT", "x");
+        DosFind f;
+        Found found;
+        int r = c.detail == WALK_WHOLE ? dos_findfirst("C:\\*.*", &f, FA_RDONLY | FA_DIREC)
+                                       : dos_findfirst_walk("C:\\*.*", &f, FA_RDONLY | FA_DIREC, c.detail);
+        kit_test::fs::remove(tmp / "c/X.TXT");
+        for (; r == 0; r = dos_findnext(&f)) found.emplace_back(f.name, f.attrib, f.size);
+        EXPECT_EQ(c.expected, found) << "detail " << c.detail;
+    }
 }

@@ -4,10 +4,10 @@
 // so every name found resolves back to the entry it describes. A search
 // holds its directory open and reads each entry's status there as it gives
 // the entry, so a caller that acts on an entry at once acts on what it is
-// now, and no entry's status is read twice. A search for names alone
-// (dos_findfirst_names) gives each regular file as the listing knows it,
-// without reading its status: a walk that hands whole directories to COPY
-// needs nothing more of a file.
+// now, and no entry's status is read twice. A walk over a tree
+// (dos_findfirst_walk) may ask less of each regular file: its size without
+// its attribute bits (a size walk), or its name alone, as the listing knows
+// it (a walk that hands whole directories to COPY).
 #include <fcntl.h>
 
 #include <algorithm>
@@ -37,7 +37,7 @@ struct Search {
     unsigned long generation = 0;
     SharedFd dir;                   // the directory searched
     unsigned mask = 0;              // the attribute mask of find first
-    bool names_only = false;        // regular files as listed, unread
+    DosWalkDetail detail = WALK_WHOLE;  // what is read of a regular file
     std::vector<FoundEntry> entries;
     std::size_t next = 0;
 };
@@ -52,11 +52,14 @@ std::map<const DosFind*, Search> searches;
 int last_id = 0;
 unsigned long use_clock = 0;
 
-FoundEntry describe(const std::string& name, int dir_fd, const std::string& host_name, const struct stat& st) {
+// with_bits: the hidden, system and archive bits read too.
+FoundEntry describe(const std::string& name, int dir_fd, const std::string& host_name, const struct stat& st,
+                    bool with_bits = true) {
     FoundEntry e;
     e.name = name;
     e.host_name = host_name;
-    e.attrib = static_cast<std::uint8_t>(fs_attributes(dir_fd, host_name, st));
+    e.attrib = static_cast<std::uint8_t>(with_bits ? fs_attributes(dir_fd, host_name, st)
+                                                   : (fs_readonly_attr(st) ? FA_RDONLY : FA_NORMAL));
     dos_pack_time(st.st_mtime, e.date, e.time);
     if (!S_ISDIR(st.st_mode))
         e.size = st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<std::uint32_t>(st.st_size);
@@ -90,14 +93,14 @@ const FoundEntry* next_entry(Search& s) {
     while (s.next < s.entries.size()) {
         FoundEntry& e = s.entries[s.next++];
         if (e.described) return &e;
-        if (s.names_only && e.type == DirIndex::Type::file) {
+        if (s.detail == WALK_NAME && e.type == DirIndex::Type::file) {
             e.described = true;  // FA_NORMAL, no size, no date
             return &e;
         }
         struct stat st {};
         if (fstatat(s.dir.get(), e.host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
         if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;  // replaced by a link meanwhile
-        e = describe(e.name, s.dir.get(), e.host_name, st);
+        e = describe(e.name, s.dir.get(), e.host_name, st, s.detail == WALK_WHOLE || !S_ISREG(st.st_mode));
         if (wanted(e.attrib, s.mask)) return &e;
     }
     return nullptr;
@@ -125,7 +128,7 @@ void fs_searches_reset() {
 
 namespace {
 
-int find_first(const char* pattern, DosFind* found, unsigned attrib, bool names_only) {
+int find_first(const char* pattern, DosFind* found, unsigned attrib, DosWalkDetail detail) {
     if (!found) return fs_fail(DOS_EINVAL);
     searches.erase(found);
     found->handle_ = 0;
@@ -140,7 +143,7 @@ int find_first(const char* pattern, DosFind* found, unsigned attrib, bool names_
     s.drive = p.drive;
     s.generation = fs_drives[p.drive].generation;
     s.mask = attrib;
-    s.names_only = names_only;
+    s.detail = detail;
     // The volume label is an entry of the root, found only when the mask
     // asks for it; a mask of the label bit alone finds nothing else.
     if ((attrib & FA_LABEL) && p.components.empty()) {
@@ -197,11 +200,12 @@ int find_first(const char* pattern, DosFind* found, unsigned attrib, bool names_
 }  // namespace
 
 int dos_findfirst(const char* pattern, DosFind* found, unsigned attrib) {
-    return find_first(pattern, found, attrib, false);
+    return find_first(pattern, found, attrib, WALK_WHOLE);
 }
 
-int dos_findfirst_names(const char* pattern, DosFind* found, unsigned attrib) {
-    return find_first(pattern, found, attrib | FA_HIDDEN | FA_SYSTEM, true);
+int dos_findfirst_walk(const char* pattern, DosFind* found, unsigned attrib, DosWalkDetail detail) {
+    if (detail != WALK_WHOLE) attrib |= FA_HIDDEN | FA_SYSTEM;  // bits not read: every file is given
+    return find_first(pattern, found, attrib, detail);
 }
 
 int dos_findnext(DosFind* found) {
