@@ -151,6 +151,7 @@ std::string dos_fcb_key(std::string_view name) {
 }
 
 bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
+    if (pattern == "*.*") return true;  // every name, with or without an extension
     char p[11], n[11];
     fcb_form(pattern, p);
     fcb_form(name, n);
