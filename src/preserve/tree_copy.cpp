@@ -91,9 +91,15 @@ TreeCopyResult tree_copy(char* source, char* destination, int exclusions) {
     dos_printf(" out %s\n", destination);
 
     // The destination directory is made once the source could be listed.
+    // Below the top its parent was made just before: one make directory
+    // does what the walk from the root would (make_path leaves the root
+    // current, and so it stays).
     auto make_destination = [&] {
         dos_setdisk(drive_of(destination));
-        return dos_getdisk() == drive_of(destination) && make_path(without_drive(destination)) == 0;
+        if (dos_getdisk() != drive_of(destination)) return false;
+        if (tree_depth == 0) return make_path(without_drive(destination)) == 0;
+        unsigned attrib = 0;
+        return dos_mkdir(destination) == 0 || (dos_getfileattr(destination, &attrib) == 0 && (attrib & FA_DIREC));
     };
     bool files_pending = true;
     TreeCopyResult result = tree_copied;

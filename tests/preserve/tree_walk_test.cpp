@@ -83,6 +83,21 @@ TEST_F(TreeWalk, CopiesNestedTreeAndCreatesEmptyDirectories) {
         EXPECT_NE(log.find(std::string("command copy ") + dir), std::string::npos) << dir << log;
     EXPECT_EQ(log.find("command copy C:\\SRC\\ONLYDIRS D:"), std::string::npos) << log;
     EXPECT_EQ(log.find("command copy C:\\SRC\\EMPTY"), std::string::npos) << log;
+
+    // A rerun after an interrupted save takes over what stands: a file torn
+    // by the interruption is replaced whole, with its source's date, and
+    // directories missing below are made.
+    const fs::path torn = d_dir / "SAVE" / "OLD" / "SUB" / "DEEP" / "D.TXT";
+    write_file(torn, "del");
+    fs::remove_all(d_dir / "SAVE" / "OLD" / "ONLYDIRS" / "X");
+    EXPECT_EQ(copy("c:\\src", "d:\\save\\old", 0), 0);
+    EXPECT_EQ(files_under(d_dir / "SAVE" / "OLD"), files_under(c_dir / "SRC"));
+    EXPECT_EQ(read_file(torn), "delta");
+    EXPECT_EQ(fs::last_write_time(torn), fs::last_write_time(c_dir / "SRC" / "SUB" / "DEEP" / "D.TXT"));
+    // A file where a directory is to be made fails the copy.
+    fs::remove_all(d_dir / "SAVE" / "OLD" / "SUB");
+    write_file(d_dir / "SAVE" / "OLD" / "SUB", "in the way");
+    EXPECT_NE(copy("c:\\src", "d:\\save\\old", 0), 0);
 }
 
 TEST_F(TreeWalk, EmptySourceMakesDestinationWithoutCommand) {
