@@ -519,15 +519,17 @@ int copy_to_free_name(int in, const struct stat& st, const ResolvedPath& dst, co
     if (out < 0) return errno == EEXIST ? name_taken : dos_errno_for(errno);
     *failed_step = 'w';
     struct timespec times[2] = {st.st_atim, st.st_mtim};
-    bool ok = copy_data(in, out, st.st_size, dst.drive, what) && !fs_fault_before(WriteOp::attributes, dst.drive, what) &&
-              futimens(out, times) == 0 && !fs_fault_before(WriteOp::close, dst.drive, what);
+    bool ok = copy_data(in, out, st.st_size, dst.drive, what) &&
+              !fs_fault_before(WriteOp::attributes, dst.drive, what) && futimens(out, times) == 0 &&
+              !fs_fault_before(WriteOp::close, dst.drive, what);
     int saved = errno;
     if (close(out) != 0 && ok) {
         ok = false;
         saved = errno;
     }
     if (ok) return 0;
-    unlinkat(dir, dst.host_name.c_str(), 0);
+    // Should even the removal fail, the failure is reported all the same.
+    static_cast<void>(unlinkat(dir, dst.host_name.c_str(), 0));
     return dos_errno_for(saved);
 }
 
