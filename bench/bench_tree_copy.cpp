@@ -4,8 +4,10 @@
 // `du -s`, at 2,000, 8,000 and 32,000 files of 2 KiB (40 files in each
 // month directory, ten months in each year directory). Every timed run
 // starts with the host layer as a new run finds it: no drive listed yet
-// and no file's attributes read yet.
+// and no file's attributes read yet; and every copy of either side starts
+// with the disk settled (sync), the last run's copy removed.
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -81,9 +83,13 @@ bool mount_drives(BenchTree& t) {
            dos_reopen_stdout("L:\\BENCH.LOG", "wt") == 0;
 }
 
+// Removes what the last run copied, then lets the disk settle: writing back
+// the last run's data (or the tree's own) would fall into the next timed
+// run of either side at random.
 bool fresh_destination(BenchTree& t, const char* name) {
     std::error_code ec;
     fs::remove_all(t.copy_of(name), ec);
+    sync();
     return !ec;
 }
 
@@ -108,7 +114,7 @@ int main(int argc, char** argv) {
         char what[80];
         std::snprintf(what, sizeof what, "tree_copy, %d files in %d directories", files,
                       files / files_per_directory);
-        const int rounds = files >= 32000 ? 5 : 11;
+        const int rounds = files >= 32000 ? 7 : 21;  // the disk makes single runs noisy
         bench::compare({what,
                         {"tree_copy",
                          [files] {
