@@ -25,7 +25,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <map>
 #include <set>
 #include <utility>
 
@@ -224,7 +223,7 @@ constexpr std::size_t max_kept_directories = 1024;
 struct DirKey {
     dev_t dev;
     ino_t ino;
-    bool operator<(const DirKey& o) const { return dev != o.dev ? dev < o.dev : ino < o.ino; }
+    bool operator==(const DirKey& o) const { return dev == o.dev && ino == o.ino; }
 };
 
 struct KeptDir {
@@ -241,8 +240,13 @@ struct KeptDir {
     unsigned long last_use = 0;
 };
 
-std::map<DirKey, KeptDir> kept;
-std::map<int, DirKey> watched;  // inotify watch -> directory
+struct DirKeyHash {
+    std::size_t operator()(const DirKey& k) const { return std::hash<ino_t>()(k.ino) * 31 + k.dev; }
+};
+
+// Hashed: every lookup of a file copied or found looks its directory up.
+std::unordered_map<DirKey, KeptDir, DirKeyHash> kept;
+std::unordered_map<int, DirKey> watched;  // inotify watch -> directory
 int notify_fd = -1;
 bool notify_unavailable = false;
 bool notify_wanted = true;
@@ -349,7 +353,7 @@ bool fs_changed_from_elsewhere(int dir_fd) {
 
 namespace {
 
-void forget(std::map<DirKey, KeptDir>::iterator it) {
+void forget(decltype(kept)::iterator it) {
     drop_watch(it->second);
     kept.erase(it);
 }
