@@ -191,14 +191,14 @@ bool fs_scan_directory(int dir_fd, DirIndex& out, const DirIndex* previous) {
         return false;
     }
     std::vector<std::string> names;
-    std::vector<Type> types;
+    std::vector<std::string> directories;  // of names: every other one is a file
     errno = 0;
     while (dirent* e = readdir(d)) {
         if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
         Type type = listed_type(dirfd(d), e->d_name, e->d_type);
         if (type == Type::unknown) continue;
         names.emplace_back(e->d_name);
-        types.push_back(type);
+        if (type == Type::directory) directories.emplace_back(e->d_name);
     }
     int failed = errno;
     closedir(d);
@@ -206,9 +206,9 @@ bool fs_scan_directory(int dir_fd, DirIndex& out, const DirIndex* previous) {
         errno = failed;
         return false;
     }
-    std::vector<std::string> typed = names;
     fs_index_assign(out, std::move(names), previous);
-    for (std::size_t i = 0; i < typed.size(); ++i) out.entries[out.host_to_entry.at(typed[i])].type = types[i];
+    for (auto& entry : out.entries) entry.type = Type::file;
+    for (const auto& name : directories) out.entries[out.host_to_entry.at(name)].type = Type::directory;
     return true;
 }
 

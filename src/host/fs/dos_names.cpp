@@ -61,6 +61,13 @@ std::string dos_component_name(std::string_view component) {
 // The CP866 form of a host name when every character has one and the form
 // converts back to exactly the same bytes; false otherwise.
 static bool exact_cp866(std::string_view host_name, std::string& out) {
+    // Printable ASCII is its own CP866 form (most host names are so).
+    bool plain = true;
+    for (char c : host_name) plain = plain && c >= 0x20 && c < 0x7F;
+    if (plain) {
+        out.assign(host_name);
+        return true;
+    }
     out.clear();
     for (std::size_t i = 0; i < host_name.size();) {
         int b = cp866::from_unicode(cp866::decode_utf8(host_name.data(), host_name.size(), i));
@@ -71,13 +78,6 @@ static bool exact_cp866(std::string_view host_name, std::string& out) {
 }
 
 std::string dos_natural_name(std::string_view host_name) {
-    // Printable ASCII is its own CP866 form (most host names are so).
-    bool plain = true;
-    for (char c : host_name) plain = plain && c >= 0x20 && c < 0x7F;
-    if (plain) {
-        std::string upper = dos_upper(host_name);
-        return dos_valid_83(upper) ? upper : "";
-    }
     std::string cp;
     if (!exact_cp866(host_name, cp)) return "";
     std::string upper = dos_upper(cp);
