@@ -45,8 +45,10 @@ void copy_start_file(char letter, const char* directory, const char* name) {
     }
     std::fclose(in);
     if (ok) return;
+    // The root's copy could not be made: message 2 names it with the
+    // system's reason (message 11 would blame the diskette).
     dos_errno = error;
-    report_file_failure(msg_cannot_copy_archive, name + 1);
+    report_not_written(destination);
 }
 
 }  // namespace

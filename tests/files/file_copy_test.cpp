@@ -1,8 +1,10 @@
 // copy_file and install_start_files: what they copy and where, what they
 // never overwrite, and that a failure leaves no short file and ends the run
-// with message 11.
+// (message 11 for a file of the kit, message 2 for a start file that cannot
+// be written in the root).
 #include "files/file_transfer.h"
 #include "files_fixture.h"
+#include "host/cp866.h"
 
 namespace files_test {
 namespace {
@@ -150,7 +152,7 @@ TEST_F(StartFiles, ExistingKovraInsKeepsTheRootConfiguration) {
 }
 
 // A full disk while a start file is written keeps the old one whole and
-// ends the run with message 11 naming it.
+// ends the run with message 2 naming the root's file and the full disk.
 TEST_F(StartFiles, FullDiskKeepsTheOldStartFileAndEndsTheRun) {
     put_package_start_files();
     write_file(c_dir / "KOVRA" / "KOVRA.OVL", std::string(20000, 'o'));
@@ -165,7 +167,9 @@ TEST_F(StartFiles, FullDiskKeepsTheOldStartFileAndEndsTheRun) {
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(read_file(c_dir / "KOVRA.OVL"), "old overlay");
     EXPECT_EQ(root_files(), (std::set<std::string>{"KOVRA.COM", "KOVRA.OVL"}));
-    EXPECT_NE(log_text().find("kovra.ovl\nError! Type=   b"), std::string::npos) << log_text();
+    const std::string record = cp866::from_utf8("Ошибка создания C:\\kovra.ovl") +
+                               "\nError! Type=   2, Errno=39\n";
+    EXPECT_NE(log_text().find(record), std::string::npos) << log_text();
 }
 
 }  // namespace
