@@ -41,7 +41,13 @@ bool write_whole(const char* path, bool replace, const char* const lines[], unsi
         dos_fdiscard(out);
         return false;
     }
-    return std::fclose(out) == 0;
+    if (std::fclose(out) != 0) return false;
+    // The file written whole is a new one, without the archive bit that a
+    // DOS write leaves and backup programs go by: it is given the bit. The
+    // lines are what the machine needs; a bit the file system cannot keep
+    // is only noted in the log.
+    if (dos_setfileattr(path, FA_ARCH) != 0) dos_printf("attributes of %s not set\n", path);
+    return true;
 }
 
 // The whole file into a working copy with room to spare; false when it

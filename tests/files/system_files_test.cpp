@@ -104,6 +104,24 @@ TEST_F(SystemFiles, HiddenReadOnlyFileIsClearedAndUpdated) {
     EXPECT_EQ(attrib & (FA_RDONLY | FA_HIDDEN | FA_SYSTEM), 0u);
 }
 
+// Each file written whole carries the archive bit a DOS write leaves, be it
+// new or replaced, as the host reads it back and as it stands on the host.
+TEST_F(SystemFiles, WrittenFilesCarryTheArchiveBit) {
+    const fs::path config = c_dir / "CONFIG.SYS";
+    write_file(config, "FILES=20\r\n");
+    if (!set_dos_attributes(config, FA_ARCH)) GTEST_SKIP() << "no user extended attributes here";
+    update_system_files();  // CONFIG.SYS replaced, AUTOEXEC.BAT made
+    for (const char* name : {"CONFIG.SYS", "AUTOEXEC.BAT"}) {
+        unsigned attrib = 0;
+        ASSERT_EQ(dos_getfileattr((std::string("C:\\") + name).c_str(), &attrib), 0) << name;
+        EXPECT_EQ(attrib, unsigned(FA_ARCH)) << name;
+        char value[16] = {};
+        EXPECT_GT(getxattr((c_dir / name).c_str(), "user.DOSATTRIB", value, sizeof value - 1), 0) << name;
+        EXPECT_EQ(std::strtoul(value, nullptr, 16), 0x20u) << name << " " << value;
+    }
+    EXPECT_EQ(read_file(config), "BUFFERS=30\r\nFILES=120\r\n");
+}
+
 TEST_F(SystemFiles, ReadOnlyFileIsLeftAlone) {
     const fs::path config = c_dir / "CONFIG.SYS";
     write_file(config, "FILES=20\r\n");
