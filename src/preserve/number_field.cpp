@@ -8,6 +8,7 @@
 
 #include "dbf/dbf_lookup.h"
 #include "host/cp866.h"
+#include "host/dos.h"
 #include "host/dos_number.h"
 #include "ui/error_dialog.h"
 
@@ -38,8 +39,16 @@ bool read_number_value(const char* table, const char* key, int key_field, int va
 int read_number_field(const char* directory, const char* table, const char* key, int key_field,
                       int value_field) {
     std::snprintf(error_context, sizeof error_context, "Испорчен файл %s\\%s"_cp, directory, table);
+    // The report's system error line names this read's failure: a number
+    // left by an earlier call would blame something else. A table that the
+    // system read well but whose value is missing, damaged or blank gives
+    // "Invalid data".
     int number = 0;
-    if (!read_number_value(table, key, key_field, value_field, &number) || number == 0)
+    dos_errno = DOS_EZERO;
+    bool read = read_number_value(table, key, key_field, value_field, &number);
+    if (!read || number == 0) {
+        if (read || dos_errno == DOS_EZERO) dos_errno = DOS_EINVDAT;
         report_fatal(msg_file_unreadable, DetailMode::with_system_error);
+    }
     return number;
 }
