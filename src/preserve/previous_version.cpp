@@ -2,6 +2,12 @@
 // the previous version (installation, server data, personnel data) on the
 // operator's request, then keeping only the current year's directory in
 // the working data and detaching the saved copy from the working paths.
+//
+// The step is planned first and carried out later: the plan asks, reads
+// and checks, and writes nothing, so that a refusal anywhere in the
+// installation plan leaves every drive as it was. The save place must be
+// new or empty and apart from every working place, so a save never writes
+// into working data and never mixes with an earlier save.
 #include "preserve/previous_version.h"
 
 #include <cstdio>
@@ -25,19 +31,32 @@ constexpr char personnel_marker[] = "kovra.$$";
 constexpr int last_copy_number = 9999;
 constexpr std::size_t directory_size = 150;
 constexpr std::size_t full_path_size = directory_size + 2;
+constexpr int drive_count = 26;
 
-// The places of this run, all upper case and without a final backslash.
-struct Places {
+// What plan_previous_version settles for save_previous_version. Paths are
+// upper case and without a final backslash, except the personnel copy,
+// whose name keeps the lower case it is recorded with ("D:\kadr0.old").
+struct SavePlan {
+    bool requested;
+    int target_drive;
+    char target_directory[directory_size];   // "\KOVRA\", to come back to
     char installation[directory_size];       // "\KOVRA"
     char full_installation[full_path_size];  // "C:\KOVRA"
     char save[directory_size];               // "\ZARP.99"
     char full_save[full_path_size];          // "D:\ZARP.99"
     int save_drive;
+    char installation_year[6];               // "G1999", from the installation's paths.dbf
+    bool years_pruned_in_save;               // the server keeps the years: none in the save
     bool server_copied;                      // the server data go into the save directory
+    bool personnel_copied;                   // a new personnel copy is made
+    bool personnel_marker_stale;             // the marker names a copy that is gone
+    char personnel_copy[full_path_size];     // the copy made or kept; "" when unknown
+    char years_in[full_path_size];           // where the old years leave the working data; "" nowhere
+    char kept_year[6];                       // the current year's directory there
+    std::uint64_t bytes_on[drive_count];     // what the copies put on each drive
 };
 
-// What the dialog's check of the save place compares with.
-Places places;
+SavePlan plan;
 
 bool is_upper_letter(char c) { return c >= 'A' && c <= 'Z'; }
 
@@ -56,8 +75,14 @@ bool enter_full_path(const char* path) {
     return dos_getdisk() == drive && enter_path(path + 2) == 0;
 }
 
+// The installation directory current again, as the plan's steps expect.
+void return_to_installation() {
+    dos_setdisk(plan.target_drive);
+    static_cast<void>(enter_path(plan.target_directory));
+}
+
 bool lies_inside_installation(const char* path) {
-    return dos_path_inside(path, places.full_installation);
+    return dos_path_inside(path, plan.full_installation);
 }
 
 bool exists_any(const char* path) {
@@ -97,19 +122,11 @@ ErrorCode current_year_directory(const char* where, char (&name)[6]) {
     return 0;
 }
 
-// The save place may not hold what is copied into it: the installation,
-// or the server data when they are copied too.
-const char* check_save_place(const char* path) {
-    if (lies_inside_installation(path))
-        return "НЕЛЬЗЯ СОХРАНЯТЬ В КАТАЛОГ УСТАНОВКИ. ПОВТОРИТЕ ВВОД."_cp;
-    if (places.server_copied && dos_path_inside(path, server_path))
-        return "НЕЛЬЗЯ СОХРАНЯТЬ В КАТАЛОГ ДАННЫХ СЕРВЕРА. ПОВТОРИТЕ ВВОД."_cp;
-    return nullptr;
-}
-
-// The personnel directory's copy "kadrN.old" beside it, unless the marker
-// names one that still exists. 0 or the code to report.
-ErrorCode copy_personnel() {
+// Where the personnel data's copy is or will be: the copy the marker names
+// while it exists (no new copy then), otherwise the first free "kadrN.old"
+// beside the personnel directory. Reads only. 0, or 529 when the personnel
+// directory cannot be named or reached.
+ErrorCode find_personnel_copy() {
     const char* last = std::strrchr(personnel_path, '\\');
     if (drive_of_setting(personnel_path) < 0 || !last || last[1] == 0)
         return msg_personnel_copy_failed;
@@ -130,47 +147,141 @@ ErrorCode copy_personnel() {
         char expected[full_path_size];
         std::snprintf(expected, sizeof expected, "%.*s%s", parent_length, personnel_path,
                       recorded_name);
-        if (exists_any(expected)) return 0;
+        if (exists_any(expected)) {
+            std::snprintf(plan.personnel_copy, sizeof plan.personnel_copy, "%s", expected);
+            return 0;
+        }
         // The copy it names is gone: a new one is made.
-        static_cast<void>(enter_full_path(personnel_path));
-        dos_unlink(personnel_marker);
+        plan.personnel_marker_stale = true;
     }
 
-    char copy[full_path_size];
-    int number = 0;
-    for (;; ++number) {
+    for (int number = 0;; ++number) {
         if (number > last_copy_number) return msg_personnel_copy_failed;
-        std::snprintf(copy, sizeof copy, "%.*s\\%s%d%s", parent_length, personnel_path, "kadr",
-                      number, ".old");
-        dos_strupr(copy);
-        if (!exists_any(copy)) break;
+        std::snprintf(plan.personnel_copy, sizeof plan.personnel_copy, "%.*s\\%s%d%s",
+                      parent_length, personnel_path, "kadr", number, ".old");
+        if (!exists_any(plan.personnel_copy)) break;
     }
-    TreeCopyResult copied = copy_tree(personnel_path, copy, 0);
+    plan.personnel_copied = true;
+    return 0;
+}
+
+// Adds the size of the tree at path to what goes onto drive; failed when
+// the tree cannot be measured whole (it could not be copied whole either).
+ErrorCode measure(const char* path, int drive, ErrorCode failed) {
+    char tree[full_path_size];
+    std::snprintf(tree, sizeof tree, "%s", path);
+    std::uint32_t total = 0;
+    tree_depth = 0;
+    if (drive < 0 || drive >= drive_count || tree_size(tree, &total) != tree_walked) return failed;
+    plan.bytes_on[drive] += total;
+    return 0;
+}
+
+// Every drive the copies write to can hold all of them together: 532
+// otherwise, before anything is copied. A drive that cannot tell its free
+// space fails as its first copy would.
+ErrorCode check_room() {
+    ErrorCode failed_on[drive_count] = {};
+    auto add = [&](const char* path, int drive, ErrorCode failed) {
+        if (drive >= 0 && drive < drive_count && !failed_on[drive]) failed_on[drive] = failed;
+        return measure(path, drive, failed);
+    };
+    if (ErrorCode code = add(plan.full_installation, plan.save_drive, msg_cannot_save_previous))
+        return code;
+    if (plan.server_copied)
+        if (ErrorCode code = add(server_path, plan.save_drive, msg_year_copy_failed)) return code;
+    if (plan.personnel_copied)
+        if (ErrorCode code = add(personnel_path, drive_of_setting(personnel_path),
+                                 msg_personnel_copy_failed))
+            return code;
+    for (int drive = 0; drive < drive_count; ++drive) {
+        if (!plan.bytes_on[drive]) continue;
+        DosDiskFree info{};
+        if (dos_getdiskfree(static_cast<unsigned>(drive + 1), &info) != 0) return failed_on[drive];
+        std::uint64_t free_bytes = std::uint64_t(info.avail_clusters) * info.sectors_per_cluster *
+                                   info.bytes_per_sector;
+        if (plan.bytes_on[drive] > free_bytes) return msg_no_room_to_save;
+    }
+    return 0;
+}
+
+// The personnel data's copy beside it, and the marker that names it.
+ErrorCode copy_personnel() {
+    // The marker is rewritten once the copy is made; a stale one that
+    // cannot be deleted before changes nothing.
+    if (plan.personnel_marker_stale && enter_full_path(personnel_path))
+        static_cast<void>(dos_unlink(personnel_marker));
+    TreeCopyResult copied = copy_tree(personnel_path, plan.personnel_copy, 0);
     if (copied == tree_copy_no_room) return msg_no_room_to_save;
     if (copied != tree_copied) return msg_personnel_copy_failed;
 
     // The marker lets a later run see the copy. Without it the copy stays
     // and a later run makes another one: nothing is lost, so the run goes on.
     if (!enter_full_path(personnel_path) ||
-        dos_replace_file(personnel_marker, copy, std::strlen(copy)) != 0)
+        dos_replace_file(personnel_marker, plan.personnel_copy, std::strlen(plan.personnel_copy)) != 0)
         dos_printf("error %s\n", personnel_marker);
     return 0;
 }
 
+// The place already in use: it, or a directory on its way, is a file, or
+// it is a directory that holds anything.
+SavePlaceRefusal place_in_use(const char* place) {
+    char prefix[full_path_size];
+    const std::size_t length = std::strlen(place);
+    // Each directory on the way from the root ("D:\A", "D:\A\B" ...); one
+    // that does not exist has nothing below it.
+    for (std::size_t end = 3; end <= length; ++end) {
+        if (end < length && place[end] != '\\') continue;
+        std::snprintf(prefix, sizeof prefix, "%.*s", static_cast<int>(end), place);
+        unsigned attrib = 0;
+        if (dos_getfileattr(prefix, &attrib) != 0) return place_accepted;
+        if (!(attrib & FA_DIREC)) return place_is_file;
+    }
+    char pattern[full_path_size + 4];
+    std::snprintf(pattern, sizeof pattern, "%s\\*.*", place);
+    DosFind found{};
+    bool held = false;
+    for (int more = dos_findfirst(pattern, &found, FA_RDONLY | FA_HIDDEN | FA_SYSTEM | FA_DIREC | FA_ARCH);
+         more == 0 && !held; more = dos_findnext(&found))
+        held = std::strcmp(found.name, ".") != 0 && std::strcmp(found.name, "..") != 0;
+    dos_findclose(&found);
+    return held ? place_not_empty : place_accepted;
+}
+
 }  // namespace
 
-ErrorCode preserve_previous_version(const PreserveTarget& target) {
-    const char target_letter = dos_toupper(target.letter);
-    without_last_character(places.installation, target.directory);
-    std::snprintf(places.full_installation, sizeof places.full_installation, "%c:%s",
-                  target_letter, places.installation);
+SavePlaceRefusal check_save_place(const char* path) {
+    // The place without its final backslash, as the other places are held.
+    char place[full_path_size];
+    std::snprintf(place, sizeof place, "%s", path);
+    std::size_t length = std::strlen(place);
+    while (length > 3 && place[length - 1] == '\\') place[--length] = 0;
+    dos_strupr(place);
+    // Either holds the other: the save would write into it or copy it into itself.
+    auto meets = [&](const char* other) {
+        return other[0] && (dos_path_inside(place, other) || dos_path_inside(other, place));
+    };
+    if (meets(plan.full_installation)) return place_installation;
+    if (meets(server_path)) return place_server_data;
+    if (meets(personnel_path)) return place_personnel;
+    if (meets(plan.personnel_copy)) return place_personnel_copy;
+    return place_in_use(place);
+}
+
+ErrorCode plan_previous_version(const PreserveTarget& target) {
+    plan = SavePlan{};
+    plan.target_drive = target.drive;
+    std::snprintf(plan.target_directory, sizeof plan.target_directory, "%s", target.directory);
+    without_last_character(plan.installation, target.directory);
+    std::snprintf(plan.full_installation, sizeof plan.full_installation, "%c:%s",
+                  dos_toupper(target.letter), plan.installation);
 
     // 1. The current year of the installation.
-    char year_directory[6];
-    if (ErrorCode code = current_year_directory(places.full_installation, year_directory))
+    if (ErrorCode code = current_year_directory(plan.full_installation, plan.installation_year))
         return code;
 
-    // 2, 3. Where the data live, and the operator's answer.
+    // 2. Where the data live, and where the personnel copy goes, so that
+    // the save place cannot take it.
     static_cast<void>(read_paths_settings(paths_table));
     dos_strupr(server_path);
     dos_strupr(personnel_path);
@@ -178,66 +289,105 @@ ErrorCode preserve_previous_version(const PreserveTarget& target) {
     const bool on_server = network && target.server_install != 0;
     const bool on_workstation = network && target.server_install == 0;
     const bool server_outside = server_path[0] && !lies_inside_installation(server_path);
-    places.server_copied = server_outside && !on_workstation;
+    plan.server_copied = server_outside && !on_workstation;
+    // The year directories of a separate server path are kept there, not
+    // in the copy of the installation.
+    plan.years_pruned_in_save = server_outside && !on_server;
+    ErrorCode personnel_problem = 0;
+    if (personnel_path[0] && !lies_inside_installation(personnel_path))
+        personnel_problem = find_personnel_copy();
+    return_to_installation();
 
+    // 3. The operator's answer.
     char place[150];
     std::snprintf(place, sizeof place, "%s", default_save_directory);
     SaveChoice choice = save_dialog(place, target.letter, SaveChoice{}, check_save_place);
     if (!choice.completed) end_run();
+    return_to_installation();
     if (choice.requested == 0) return 0;
 
     // 4. The save directory.
-    without_last_character(places.save, place);
-    places.save_drive = choice.drive;
-    std::snprintf(places.full_save, sizeof places.full_save, "%c:%s", dos_toupper(choice.letter),
-                  places.save);
+    without_last_character(plan.save, place);
+    plan.save_drive = choice.drive;
+    std::snprintf(plan.full_save, sizeof plan.full_save, "%c:%s", dos_toupper(choice.letter),
+                  plan.save);
+
+    // What the save reads must be there, before anything is copied.
+    if (plan.server_copied && drive_of_setting(server_path) < 0) return msg_year_copy_failed;
+    if (personnel_problem) return personnel_problem;
+
+    // Where the old year directories leave the working data, and the year
+    // that stays there.
+    if (!network && server_path[0])
+        std::snprintf(plan.years_in, sizeof plan.years_in, "%s", server_path);
+    else if ((!network && !server_path[0]) || on_server ||
+             (on_workstation && server_path[0] && !server_outside))
+        std::snprintf(plan.years_in, sizeof plan.years_in, "%s", plan.full_installation);
+    if (plan.years_in[0]) {
+        if (!enter_full_path(plan.years_in)) {
+            return_to_installation();
+            return msg_year_remove_failed;
+        }
+        ErrorCode code = current_year_directory(plan.years_in, plan.kept_year);
+        return_to_installation();
+        if (code) return code;
+    }
+
+    // Room for every copy on the drives they go to.
+    ErrorCode room = check_room();
+    return_to_installation();
+    if (room) return room;
+    plan.requested = true;
+    return 0;
+}
+
+std::uint64_t planned_save_bytes(int drive) {
+    if (!plan.requested || drive < 0 || drive >= drive_count) return 0;
+    return plan.bytes_on[drive];
+}
+
+ErrorCode save_previous_version() {
+    if (!plan.requested) return 0;
+    // Carried out once.
+    plan.requested = false;
 
     // 5. The installation.
-    TreeCopyResult copied = copy_tree(places.full_installation, places.full_save, 0);
+    TreeCopyResult copied = copy_tree(plan.full_installation, plan.full_save, 0);
     if (copied == tree_copy_no_room) return msg_no_room_to_save;
     if (copied != tree_copied) return msg_cannot_save_previous;
 
-    // 6. The year directories of a separate server path are kept there, not
-    // in the copy of the installation.
-    if (server_outside && !on_server && !remove_old_years(places.full_save, year_directory))
+    // 6. The year directories of a separate server path stay with it.
+    if (plan.years_pruned_in_save && !remove_old_years(plan.full_save, plan.installation_year))
         return msg_year_remove_failed;
 
     // 7. The server data directory, without the programs and payroll tables.
-    if (places.server_copied) {
-        if (drive_of_setting(server_path) < 0) return msg_year_copy_failed;
-        copied = copy_tree(server_path, places.full_save, 4);
+    if (plan.server_copied) {
+        copied = copy_tree(server_path, plan.full_save, 4);
         if (copied == tree_copy_no_room) return msg_no_room_to_save;
         if (copied != tree_copied) return msg_year_copy_failed;
     }
 
     // 8. The personnel data, once.
-    if (personnel_path[0] && !lies_inside_installation(personnel_path))
+    if (plan.personnel_copied)
         if (ErrorCode code = copy_personnel()) return code;
 
-    // 9, 10. Only the current year stays in the working data.
-    const char* years_in = nullptr;
-    if (!network && server_path[0])
-        years_in = server_path;
-    else if ((!network && !server_path[0]) || on_server ||
-             (on_workstation && server_path[0] && !server_outside))
-        years_in = places.full_installation;
-    if (years_in) {
-        if (!enter_full_path(years_in)) return msg_year_remove_failed;
-        if (ErrorCode code = current_year_directory(years_in, year_directory)) return code;
-        dos_printf("PATHdisk=%d\n", drive_of_setting(years_in));
-        if (!remove_old_years(years_in, year_directory)) return msg_year_remove_failed;
+    // 9, 10. Only the current year stays in the working data: removed only
+    // now that every copy is made.
+    if (plan.years_in[0]) {
+        if (!enter_full_path(plan.years_in)) return msg_year_remove_failed;
+        dos_printf("PATHdisk=%d\n", drive_of_setting(plan.years_in));
+        if (!remove_old_years(plan.years_in, plan.kept_year)) return msg_year_remove_failed;
     }
 
     // 11. The saved paths.dbf no longer points at the working data.
-    dos_setdisk(places.save_drive);
-    dos_printf("disk=%d\n", places.save_drive);
-    if (dos_getdisk() != places.save_drive || enter_path(places.save) != 0)
+    dos_setdisk(plan.save_drive);
+    dos_printf("disk=%d\n", plan.save_drive);
+    if (dos_getdisk() != plan.save_drive || enter_path(plan.save) != 0)
         return msg_cannot_save_previous;
-    dos_printf("savedir=%s\n", places.save);
+    dos_printf("savedir=%s\n", plan.save);
     if (clear_paths_settings(paths_table) != 0) dos_printf("error %s\n", paths_table);
 
     // 12. Back in the installation directory.
-    dos_setdisk(target.drive);
-    static_cast<void>(enter_path(target.directory));
+    return_to_installation();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ui/line_input.h"
 #include "ui/message_codes.h"
 
 // The key of the current accounting year in paths.dbf (field 1, padded to
@@ -44,11 +45,33 @@ struct PreserveTarget {
     std::int16_t server_install;    // for the network version: 1 server, 0 workstation
 };
 
-// The year-directory step of an update over an old installation, with the
-// installation directory current: asks whether to save the previous
-// version and where, copies the installation (and the server and personnel
-// data) there, removes the old year directories from the working data and
-// detaches the saved copy's paths.dbf. 0 when done or declined, otherwise
-// the code to report (527 to 532). Ends with the installation directory
-// current. A damaged paths.dbf or backing out of the dialog ends the run.
-[[nodiscard]] ErrorCode preserve_previous_version(const PreserveTarget& target);
+// The year-directory step of an update over an old installation comes in
+// two halves, so that every refusal of the plan comes before the first
+// change to any drive.
+//
+// plan_previous_version, with the installation directory current: reads the
+// current years and the path settings, asks whether to save the previous
+// version and where (the place is checked by check_save_place), and checks
+// everything the save will need: the places it reads, the years of the
+// directories it prunes, the room on every drive it writes to. It writes
+// nothing. 0 when the save may go ahead or was declined, otherwise the code
+// to report (527 to 532). Ends with the installation directory current. A
+// damaged paths.dbf or backing out of the dialog ends the run.
+[[nodiscard]] ErrorCode plan_previous_version(const PreserveTarget& target);
+// The bytes that the planned save copies onto drive (0 = A): 0 when no save
+// was planned.
+[[nodiscard]] std::uint64_t planned_save_bytes(int drive);
+// Carries the planned save out, once every check of the plan has passed:
+// copies the installation (and the server and personnel data), removes the
+// old year directories from the working data and detaches the saved copy's
+// paths.dbf. Does nothing when no save was planned. 0 or the code to report
+// (527 to 532); ends with the installation directory current.
+[[nodiscard]] ErrorCode save_previous_version();
+// The check the save dialog makes of a place that passed the path checks
+// ("D:\ZARP.99\"): refused when it is, holds or lies inside the
+// installation directory, the server data directory, the personnel
+// directory or the place of the personnel copy (as plan_previous_version
+// found them), when it or a directory on its way is a file, or when it
+// already holds anything. So a save never writes into working data and
+// never mixes with an earlier one.
+[[nodiscard]] SavePlaceRefusal check_save_place(const char* path);

@@ -1,9 +1,14 @@
 // The installation plan: the target dialog, the log, the checks of the
 // distribution diskette, new installation or update with the kit's rules
-// (plan_rules.cpp), and the free space. Nothing of the package is written
-// before it has passed; every refusal ends the run here.
+// (plan_rules.cpp), the free space and the final rules. Every refusal ends
+// the run here, before anything but the log is written: the steps of an
+// update that change the target (the chart file of forms question 4, the
+// year directories with the save of the previous version, the version file)
+// come after the last check.
 #include "run/plan.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 
 #include "host/cp866.h"
@@ -75,25 +80,27 @@ void check_distribution() {
     if (check_disk1_files() != plan_check_passed) report_fatal(msg_file_not_on_diskette);
 }
 
-// The installer's side of the rules: the operator is asked, the previous
-// version saved and the version file written.
-ErrorCode save_previous_version(RuleFacts&) {
+// The installer's side of the rules: the operator is asked, and the saving
+// of the previous version planned and checked. Nothing is written here.
+ErrorCode plan_year_directories(RuleFacts&) {
     PreserveTarget target{run_context.target_letter, run_context.target_drive,
                           run_context.target_dir, run_context.network_version,
                           run_context.server_install};
-    return preserve_previous_version(target);
+    return plan_previous_version(target);
 }
 
-void version_file(RuleFacts& facts) { write_version_file(facts.version_text); }
-
 const PlanHooks installer_hooks = {
-    nullptr, ask_forms_question, save_previous_version, version_file, nullptr,
+    nullptr, ask_forms_question, plan_year_directories, nullptr, nullptr,
 };
 
 // Update rules, with the target directory current; the facts they settle
-// go into the run context.
+// go into the run context, and the steps that change the target are left
+// in update_steps.
+RuleFacts update_steps;
+
 void apply_update_rules() {
-    RuleFacts facts{};
+    RuleFacts& facts = update_steps;
+    facts = RuleFacts{};
     facts.kit = &run_context.description;
     facts.target_drive = run_context.target_drive;
     facts.target_dir = run_context.target_dir;
@@ -107,11 +114,30 @@ void apply_update_rules() {
     if (refusal) report_fatal(refusal);
     run_context.server_path_set = facts.server_path_set;
     run_context.installed_version = facts.installed_version;
-    std::snprintf(run_context.version_text, sizeof run_context.version_text, "%s",
-                  facts.version_text);
+    std::snprintf(run_context.version_text, sizeof run_context.version_text, "%.*s",
+                  static_cast<int>(sizeof facts.version_text - 1), facts.version_text);
     run_context.stand0o_present = facts.stand0o_present;
     run_context.stand55a_recent = facts.stand55a_recent;
     run_context.stand550_present = facts.stand550_present;
+}
+
+// The KB the target drive must have free: the kit's figure for the mode
+// and, when the previous version is saved onto the same drive, the save.
+std::int32_t required_on_target(std::int16_t kit_kb) {
+    const std::uint64_t save_bytes = planned_save_bytes(run_context.target_drive);
+    if (save_bytes == 0) return kit_kb;
+    const std::uint64_t total = std::uint64_t(kit_kb > 0 ? kit_kb : 0) + (save_bytes + 1023) / 1024;
+    return total > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(total);
+}
+
+// The steps of an update that change the target, once every check of the
+// plan has passed, in this order: the chart file of forms question 4, the
+// year directories with the save, the version file.
+void change_the_target() {
+    if (update_steps.chart_file_due) remove_chart_file();
+    if (update_steps.year_directories_due)
+        if (ErrorCode code = save_previous_version()) report_fatal(code);
+    if (update_steps.version_file_due) write_version_file(update_steps.version_text);
 }
 
 // New installation or update, and the rules of each.
@@ -123,31 +149,34 @@ void settle_target() {
     TargetKind kind = classify_target(entered, kit.key_table);
     static_cast<void>(enter_path(run_context.target_dir));
 
-    std::int16_t required_kb = kit.new_install_kb;
+    std::int16_t kit_kb = kit.new_install_kb;
     if (kind == TargetKind::foreign) {
         std::snprintf(error_context, sizeof error_context, "%s", run_context.target_dir);
         report_fatal(msg_foreign_directory);
     }
     if (kind == TargetKind::update) {
         run_context.install_mode = install_update;
-        required_kb = kit.update_kb;
+        kit_kb = kit.update_kb;
         apply_update_rules();
         show_status(checking_disks());
     } else {
         run_context.install_mode = install_new;
     }
 
+    const std::int32_t required_kb = required_on_target(kit_kb);
     std::int32_t free_kb = 0;
     if (check_free_space(run_context.target_drive, required_kb, &free_kb) != plan_check_passed) {
         std::snprintf(error_context, sizeof error_context,
-                      "На диске %c необходимо еще %d Кбайт"_cp, run_context.target_letter,
-                      static_cast<std::int16_t>(required_kb - free_kb));
+                      "На диске %c необходимо еще %ld Кбайт"_cp, run_context.target_letter,
+                      static_cast<long>(required_kb) - free_kb);
         report_fatal(msg_target_too_full);
     }
-    // The final rules of an update ran with the update rules, before
-    // anything on the target could change.
+    // The final rules of an update ran with the update rules, before the
+    // operator was asked about anything that changes the target.
     if (run_context.install_mode == install_new)
         if (ErrorCode refusal = final_new_refusal(kit)) report_fatal(refusal);
+    // Every check has passed: only now does anything change.
+    if (run_context.install_mode == install_update) change_the_target();
 }
 
 }  // namespace

@@ -10,9 +10,12 @@ struct DosDiskFree;
 inline constexpr int plan_check_passed = 0x2000;
 
 // Runs the plan: the target dialog, the log, the distribution diskette,
-// new installation or update with the kit's rules, the forms questions, the
-// year directories, the version file and the free space. Returns when the
-// plan is settled; every refusal ends the run inside.
+// new installation or update with the kit's rules, the forms questions and
+// the save question, the free space, the final rules; then, for an update,
+// the steps that change the target: the chart file of forms question 4, the
+// year directories with the save, the version file. Returns when the plan
+// is settled; every refusal ends the run inside, before anything but the
+// log has been written.
 void run_installation_plan();
 // The first steps of the plan alone: the target dialog, the renaming of the
 // entries that named the default directory, and the log.

@@ -1,7 +1,7 @@
 // The forms questions of the plan: whether an update is to replace the
 // document forms the operator may have adapted. The answer decides how the
-// entry's archive is unpacked; question 4 first deletes the payment chart
-// file that the kit replaces.
+// entry's archive is unpacked; after question 4 the payment chart file that
+// the kit replaces is deleted, once the plan has passed every check.
 #include "run/plan_forms.h"
 
 #include <cstdio>
@@ -66,30 +66,27 @@ const Question questions[4] = {
       {17, "   платежных требований и счетов-фактур? "_cp}}},
 };
 
-// Deletes G<year>\DBF\chabl17.dbf below the installation directory when it
-// is the 99-byte chart the kit replaces, and logs the outcome.
-void remove_chart_file() {
+// The chart file of question 4, found when the question is asked and
+// deleted once the plan has passed every check: "" when none is due.
+char chart_path[160];
+
+// The payment chart of the current year below the installation directory,
+// G<year>\DBF\chabl17.dbf; the year is read now, so that a damaged
+// paths.dbf ends the run before anything changes.
+void find_chart_file() {
     char directory[80];
     std::snprintf(directory, sizeof directory, "%c:%.*s", run_context.target_letter,
                   static_cast<int>(std::strlen(run_context.target_dir)) - 1, run_context.target_dir);
     int year = read_number_field(directory, paths_table, current_year_key, 1, 2);
-    char path[160];
-    std::snprintf(path, sizeof path, "%c:%sG%d%s", run_context.target_letter,
+    std::snprintf(chart_path, sizeof chart_path, "%c:%sG%d%s", run_context.target_letter,
                   run_context.target_dir, year, "\\DBF\\chabl17.dbf");
-    DosFind found{};
-    int result = dos_findfirst(path, &found, FA_NORMAL);
-    if (result == 0) {
-        dos_findclose(&found);
-        if (found.size == chart_file_size) result = dos_unlink(path);
-    }
-    dos_printf("remove =%d", result);
 }
 
 }  // namespace
 
 void ask_forms_question(int number, RuleFacts& facts) {
     alert_beep();
-    if (number == 4) remove_chart_file();
+    if (number == 4) find_chart_file();
     show_key_legend(
         "                                                                       F10.Выход"_cp);
     draw_dialog_panel(3, 43, 6);
@@ -111,4 +108,16 @@ void ask_forms_question(int number, RuleFacts& facts) {
 
     win_fill(12, 3, 20, 47, ' ', attr_frame_wiped);
     print_footer_line();
+}
+
+void remove_chart_file() {
+    if (!chart_path[0]) return;
+    DosFind found{};
+    int result = dos_findfirst(chart_path, &found, FA_NORMAL);
+    if (result == 0) {
+        dos_findclose(&found);
+        if (found.size == chart_file_size) result = dos_unlink(chart_path);
+    }
+    dos_printf("remove =%d", result);
+    chart_path[0] = 0;
 }

@@ -214,7 +214,8 @@ void complete_version_text(RuleFacts& f) {
     }
 }
 
-// Whether the rule may change the target: the final rules come first.
+// Whether the rule leads to a change of the target: the final rules come
+// first.
 bool changes_target(const UpdateRule& rule) {
     return rule.effect == RuleEffect::year_directories ||
            rule.effect == RuleEffect::write_version_file ||
@@ -257,13 +258,18 @@ ErrorCode run_update_rules(RuleFacts& f, const PlanHooks& hooks) {
         if (!held) continue;
         switch (rule.effect) {
         case RuleEffect::refuse: return rule.code;
-        case RuleEffect::forms_question: hooks.forms_question(rule.question, f); break;
+        case RuleEffect::forms_question:
+            hooks.forms_question(rule.question, f);
+            if (rule.question == 4) f.chart_file_due = true;
+            break;
         case RuleEffect::year_directories:
             if (ErrorCode code = hooks.year_directories(f)) return code;
+            f.year_directories_due = true;
             break;
         case RuleEffect::write_version_file:
             complete_version_text(f);
-            hooks.version_file(f);
+            f.version_file_due = true;
+            if (hooks.version_file) hooks.version_file(f);
             break;
         default: break;
         }

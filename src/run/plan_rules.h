@@ -40,6 +40,11 @@ struct RuleFacts {
     std::int16_t stand0o_present, stand55a_recent, stand550_present;   // rules 9 to 11
     int entry;                         // the entry a forms question is about
     char detail[160];                  // what the last condition found, in English
+    // The steps that change the target, left by the rules to be carried
+    // out once the plan has passed its last check, in this order.
+    bool chart_file_due;               // forms question 4 was asked
+    bool year_directories_due;         // rule 17 held and its hook let the plan go on
+    bool version_file_due;             // rule 18 held; version_text is complete
 };
 
 // What a rule does when it applies and its condition holds.
@@ -72,18 +77,21 @@ extern const UpdateRule update_rules[update_rule_count];
 [[nodiscard]] bool rule_applies(const UpdateRule& rule, const char* key_table);
 
 // Where the installer and kitpack differ: what is done where a rule asks
-// the operator or changes the target. Every hook runs with the target
-// directory current and leaves it current. The rules that only read (the
-// server path, the versions, the flags) are done by run_update_rules itself.
+// the operator or plans a change of the target. Every hook runs with the
+// target directory current and leaves it current, and none writes to the
+// target: the changes (facts.*_due) are carried out by the caller after
+// the plan's last check. The rules that only read (the server path, the
+// versions, the flags) are done by run_update_rules itself.
 struct PlanHooks {
     // After each applicable rule's condition was evaluated (may be null).
     void (*evaluated)(const UpdateRule& rule, bool held, const RuleFacts& facts);
     // forms_question: asks question about facts.entry (returns only when
     // answered; question 1 sets facts.answer_letter).
     void (*forms_question)(int question, RuleFacts& facts);
-    // year_directories: 0, or the code to report.
+    // year_directories: plans the step (asks and checks): 0, or the code to
+    // report.
     ErrorCode (*year_directories)(RuleFacts& facts);
-    // write_version_file, with facts.version_text complete.
+    // write_version_file, with facts.version_text complete (may be null).
     void (*version_file)(RuleFacts& facts);
     // After the final rules of an update, with their outcome (may be null).
     void (*final_rules_checked)(ErrorCode refusal, InstallationCheck check,
@@ -92,10 +100,12 @@ struct PlanHooks {
 
 // Runs the update rules in their order, with the target directory current.
 // The final rules of an update (final_update_refusal) are checked after
-// rule 15, before the first rule that may change the target (the chart file
-// of forms question 4, the year directories, the version file), so that a
-// refused update leaves the installation as it was. Returns 0 when the plan
-// may go on, or the code of the first refusal (nothing after it is run).
+// rule 15, before the first rule that leads to a change of the target (the
+// chart file of forms question 4, the year directories, the version file),
+// so that the operator is asked nothing about changes a refusal would not
+// let happen. The rules change nothing on the target themselves: they set
+// the facts' *_due flags. Returns 0 when the plan may go on, or the code of
+// the first refusal (nothing after it is run).
 [[nodiscard]] ErrorCode run_update_rules(RuleFacts& facts, const PlanHooks& hooks);
 // The final rules of an update: 260 for a kit without overlay_allowed, 267
 // for a package never started there (except on a network workstation whose

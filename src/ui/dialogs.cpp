@@ -117,8 +117,9 @@ StepMove next_step(int* step, std::uint16_t key, int path_step, std::span<char> 
     } else if (key == KEY_ENTER) {
         if (*step == path_step) {
             if (validate_path(path) != path_accepted) return StepMove::stay;
-            if (const char* refusal = place_check ? place_check(path.data()) : nullptr) {
-                show_line_message(refusal);
+            SavePlaceRefusal refusal = place_check ? place_check(path.data()) : place_accepted;
+            if (refusal != place_accepted) {
+                show_line_message(save_place_message(refusal));
                 return StepMove::stay;
             }
         }

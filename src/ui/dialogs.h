@@ -8,6 +8,7 @@
 #include <span>
 
 #include "host/dos.h"
+#include "ui/line_input.h"
 
 // The answers of target_dialog; the defaults are the values a run starts
 // with. letter and drive come from the path text as it stood when the
@@ -35,9 +36,10 @@ struct SaveChoice {
 // the default path "%c:%s"). Returns start updated by the operator's
 // answers.
 [[nodiscard]] TargetChoice target_dialog(std::span<char> directory, TargetChoice start);
-// A caller's own check of a path that passed the path checks: nullptr to
-// accept it, or the message (CP866) of the window that refuses it.
-using PlaceCheck = const char* (*)(const char* path);
+// A caller's own check of a save place that passed the path checks (the
+// full path, ending with a backslash): place_accepted, or why it is
+// refused (the dialog shows save_place_message of it).
+using PlaceCheck = SavePlaceRefusal (*)(const char* path);
 
 // directory: on entry the default save place below target_letter's drive;
 // once completed, the accepted save directory (also when the answer was

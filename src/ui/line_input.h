@@ -28,6 +28,20 @@ enum PathCheck : int {
 // backslash to a path of at most 50 characters that has room for it in the
 // buffer (a longer path that lacks it is refused rather than extended).
 [[nodiscard]] PathCheck validate_path(std::span<char> path);
+// Why a save place that passed the path checks is refused: it is, holds or
+// lies inside a place the save must not write into, or it is already in
+// use. Each has its message (save_place_message).
+enum SavePlaceRefusal : int {
+    place_accepted = 0,
+    place_installation = 1,     // the installation directory
+    place_server_data = 2,      // the server data directory
+    place_personnel = 3,        // the personnel directory
+    place_personnel_copy = 4,   // where the personnel data's copy is (or will be) made
+    place_not_empty = 5,        // a directory that already holds a file or directory
+    place_is_file = 6,          // the place, or a directory on its way, is a file
+};
+// The message (CP866) of a refused save place; nullptr for place_accepted.
+[[nodiscard]] const char* save_place_message(SavePlaceRefusal refusal);
 // The refusal window: the text in a small window, the refusal sound, a key.
 void show_line_message(const char* text);
 // The sound of a refused key or path.

@@ -1,4 +1,5 @@
-// The check of a typed installation or save path.
+// The check of a typed installation or save path, and the messages that
+// refuse a save place.
 #include <algorithm>
 #include <cstring>
 
@@ -77,6 +78,19 @@ PathCheck check_path(std::span<char> buffer) {
 }
 
 }  // namespace
+
+const char* save_place_message(SavePlaceRefusal refusal) {
+    switch (refusal) {
+    case place_accepted: return nullptr;
+    case place_installation: return "НЕЛЬЗЯ СОХРАНЯТЬ В КАТАЛОГ УСТАНОВКИ. ПОВТОРИТЕ ВВОД."_cp;
+    case place_server_data: return "НЕЛЬЗЯ СОХРАНЯТЬ В КАТАЛОГ ДАННЫХ СЕРВЕРА. ПОВТОРИТЕ ВВОД."_cp;
+    case place_personnel: return "НЕЛЬЗЯ СОХРАНЯТЬ В КАТАЛОГ КАДРОВ. ПОВТОРИТЕ ВВОД."_cp;
+    case place_personnel_copy: return "НЕЛЬЗЯ СОХРАНЯТЬ В КАТАЛОГ КОПИИ КАДРОВ. ПОВТОРИТЕ ВВОД."_cp;
+    case place_not_empty: return "КАТАЛОГ ДЛЯ СОХРАНЕНИЯ НЕ ПУСТ. ПОВТОРИТЕ ВВОД."_cp;
+    case place_is_file: return "ТАКОЕ ИМЯ УЖЕ ЗАНЯТО ФАЙЛОМ. ПОВТОРИТЕ ВВОД."_cp;
+    }
+    return nullptr;
+}
 
 PathCheck validate_path(std::span<char> path) {
     PathCheck result = check_path(path);

@@ -9,41 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "support/package_tables.h"
-#include "support/target_drives.h"
+#include "support/old_installation.h"
 
 namespace {
 
 using namespace kit_test;
-
-// The keys of the save dialog: " Да ", then the proposed C:\zarp.99.
-const char* const save_default = "Left Enter Enter ";
-
-// An old payroll installation (version 9.5) in C:\KOVRA with three year
-// directories and a non-year directory.
-struct OldInstallation : TargetDrives {
-    fs::path save = c.path / "ZARP.99";
-
-    explicit OldInstallation(const PathsSettings& settings = {}, const std::string& version = "9.5") {
-        kit.key_table = "stand55z.dbf";
-        kit.version_keyword = "version";
-        kit.version_key = "2";
-        write_version_table(install / "STAND55Z.DBF", {{"2  ", version}});
-        write_paths_table(install / "PATHS.DBF", settings);
-        write_file(install / "ACCOUNTS.NTX", "index");
-        for (const char* year : {"G1997", "G1998", "G1999"}) write_file(install / year / "A.DBF", year);
-        write_file(install / "GOODS" / "G.DBF", "goods");
-    }
-    // Server data with their own paths.dbf and year directories, and the
-    // files that are never copied from there.
-    static void make_server_data(const fs::path& dir) {
-        write_paths_table(dir / "PATHS.DBF", {});
-        write_file(dir / "DATA.DBF", "data");
-        write_file(dir / "ZARP.EXE", "program");
-        write_file(dir / "G1997" / "S.DBF", "1997");
-        write_file(dir / "G1999" / "S.DBF", "1999");
-    }
-};
 
 // Relative names below dir, directories with a trailing slash.
 std::set<std::string> listing(const fs::path& dir) {
@@ -150,7 +120,7 @@ TEST_P(Configuration, SavedAndKept) {
     EXPECT_EQ(paths_value(drives.install / "PATHS.DBF", "ПУТЬ К КОВРА-КАДРАМ"), "D:\\KADRY") << c.what;
     // The personnel copy beside the personnel directory, and its marker.
     EXPECT_EQ(read_file(drives.d.path / "KADR0.OLD" / "K.DBF"), "staff") << c.what;
-    EXPECT_EQ(read_file(drives.d.path / "KADRY" / "KOVRA.$$"), "D:\\KADR0.OLD") << c.what;
+    EXPECT_EQ(read_file(drives.d.path / "KADRY" / "KOVRA.$$"), "D:\\kadr0.old") << c.what;
 
     if (c.path_disk >= 0)
         EXPECT_NE(log.find("PATHdisk=" + std::to_string(c.path_disk) + "\n"), std::string::npos)
@@ -205,12 +175,14 @@ TEST(PlanPreserve, SavePlaceInsideCopiedServerDataIsRefused) {
 }
 
 // The current year is read before the question: a year below 1900 gives
-// 531, a blank one the report of a damaged table.
+// 531, a blank one the report of a damaged table, whose system error line
+// names what was wrong with this read (not an error an earlier call left).
 TEST(PlanPreserve, UnusableCurrentYear) {
+    const char* const damaged = "Испорчен файл C:\\KOVRA\\paths.dbf\nError! Type=   1, Errno=13\n";
     struct Case { const char* year; int code; const char* context; } cases[] = {
         {"1850", 531, nullptr},
-        {"", 1, "Испорчен файл C:\\KOVRA\\paths.dbf"},
-        {"0", 1, "Испорчен файл C:\\KOVRA\\paths.dbf"},
+        {"", 1, damaged},
+        {"0", 1, damaged},
         {"12000", 531, nullptr},
     };
     for (const Case& c : cases) {
@@ -222,6 +194,7 @@ TEST(PlanPreserve, UnusableCurrentYear) {
         EXPECT_NE(log.find(error_record(c.code)), std::string::npos) << c.year << "\n" << log;
         if (c.context) {
             EXPECT_NE(log.find(c.context), std::string::npos) << c.year << "\n" << log;
+            EXPECT_NE(log.find("DOS report: Invalid data (13)"), std::string::npos) << c.year << "\n" << log;
         }
         for (const auto& screen : r.screens())
             EXPECT_EQ(screen.find("Сохранять предыдущую версию ?"), std::string::npos) << c.year;
@@ -260,20 +233,24 @@ TEST(PlanPreserve, PersonnelMarker) {
     ASSERT_TRUE(went_past_the_plan(r, drives.log())) << r.err;
     EXPECT_EQ(read_file(copy / "K.DBF"), "staff");
     EXPECT_TRUE(fs::is_empty(drives.d.path / "STAFF" / "KADR0.OLD"));
-    EXPECT_EQ(read_file(marker), "D:\\STAFF\\KADR1.OLD");
+    EXPECT_EQ(read_file(marker), "D:\\STAFF\\kadr1.old");
 
+    // Each later run saves into an empty place again: the earlier save was
+    // taken away.
     write_file(drives.d.path / "STAFF" / "KADRY" / "K.DBF", "changed");
+    fs::remove_all(drives.save);
     r = drives.run(std::string(single_user) + save_default + "\n");
     ASSERT_TRUE(went_past_the_plan(r, drives.log())) << r.err;
     EXPECT_EQ(read_file(copy / "K.DBF"), "staff");  // not copied again
     EXPECT_FALSE(fs::exists(drives.d.path / "STAFF" / "KADR2.OLD"));
-    EXPECT_EQ(read_file(marker), "D:\\STAFF\\KADR1.OLD");
+    EXPECT_EQ(read_file(marker), "D:\\STAFF\\kadr1.old");
 
     fs::remove_all(copy);
+    fs::remove_all(drives.save);
     r = drives.run(std::string(single_user) + save_default + "\n");
     ASSERT_TRUE(went_past_the_plan(r, drives.log())) << r.err;
     EXPECT_EQ(read_file(copy / "K.DBF"), "changed");
-    EXPECT_EQ(read_file(marker), "D:\\STAFF\\KADR1.OLD");
+    EXPECT_EQ(read_file(marker), "D:\\STAFF\\kadr1.old");
     EXPECT_EQ(drives.log().find("Error!"), std::string::npos) << drives.log();
 }
 

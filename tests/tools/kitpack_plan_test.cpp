@@ -73,11 +73,13 @@ TEST(KitpackPlan, PassingUpdateShowsEveryRuleThatApplies) {
              "-> installed version 95",
              "-> stand0o_present = 1",
              "-> forms question 4 is asked about entry 1 (kovra_fy.dat)",
-             "chart file G1999\\DBF\\chabl17.dbf: 99 bytes, deleted before the question",
+             "chart file G1999\\DBF\\chabl17.dbf: 99 bytes, deleted once the plan has passed",
              "current year 1999; server path \"\"; personnel path \"D:\\KADRY\"",
              "version file: \"95\"",
              "final rules of an update (before anything on the target changes)",
-             "the plan passes"})
+             "the plan passes\nthen: the chart file of forms question 4\n"
+             "then: the year-directory step (the save, when the operator asks for it)\n"
+             "then: the version file \"95\""})
         EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
     EXPECT_EQ(tree_of(p.target.path), before);
 }

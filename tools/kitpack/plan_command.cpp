@@ -170,7 +170,7 @@ void describe_forms_question(int question, RuleFacts&) {
     long size = dos_filesize(path);
     std::printf("         chart file G%d\\DBF\\chabl17.dbf: %s\n", year,
                 size < 0      ? "absent"
-                : size == 99 ? "99 bytes, deleted before the question"
+                : size == 99 ? "99 bytes, deleted once the plan has passed"
                              : "not 99 bytes, kept");
 }
 
@@ -256,9 +256,9 @@ int run_plan(const PlanInput& in, const InstallDescription& kit, const fs::path&
         return report_refusal(msg_foreign_directory);
     }
     std::int16_t required_kb = kit.new_install_kb;
+    RuleFacts facts{};
     if (kind == TargetKind::update) {
         required_kb = kit.update_kb;
-        RuleFacts facts{};
         facts.kit = &kit;
         facts.target_drive = mirror_letter - 'A';
         facts.target_dir = "\\";
@@ -282,6 +282,11 @@ int run_plan(const PlanInput& in, const InstallDescription& kit, const fs::path&
             return report_refusal(refusal);
         }
     std::printf("\nthe plan passes\n");
+    // What the installer then changes, in its order, before the entries.
+    if (facts.chart_file_due) std::printf("then: the chart file of forms question 4\n");
+    if (facts.year_directories_due)
+        std::printf("then: the year-directory step (the save, when the operator asks for it)\n");
+    if (facts.version_file_due) std::printf("then: the version file \"%s\"\n", facts.version_text);
     return 0;
 }
 
