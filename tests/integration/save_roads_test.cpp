@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iostream>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -331,6 +332,7 @@ TEST(SaveRoads, AKillAnywhereLosesNothing) {
     std::thread other(worker);
     worker();
     other.join();
+    std::cout << "killed at each of " << operations << " write-like operations" << std::endl;
     EXPECT_EQ(joined(faults), "");
 }
 
