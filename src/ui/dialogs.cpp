@@ -45,9 +45,10 @@ void draw_panel() {
 // Edits the path field at window row `row`; the field is repainted in the
 // answer colour afterwards.
 std::uint16_t edit_path_field(int row, std::span<char> path, char* letter, std::int16_t* drive) {
-    win_print(row, field_col, attr_bar, field_blanks);
+    const int field_attr = edit_field_attr(attr_bar);
+    win_print(row, field_col, field_attr, field_blanks);
     win_goto(row, field_col);
-    win_text_attr(attr_bar);
+    win_text_attr(field_attr);
     win_goto(row, field_col);
     std::uint16_t key = edit_line(path, path_max);
     *letter = path[0];

@@ -138,8 +138,7 @@ int pick_list(int top, int left, int bottom, int right, int box, int border_attr
     if (s.item_count == 0) return -1;  // nothing to choose from
     s.last_index = s.item_count - 1;
 
-    if (display_is_mono())
-        bar_attr = (normal_attr & 0x88) | ((normal_attr & 0x07) << 4) | ((normal_attr >> 4) & 0x07);
+    bar_attr = bar_attr_over(normal_attr, bar_attr);
     s.normal_attr = normal_attr;
     s.bar_attr = bar_attr;
 

@@ -33,13 +33,26 @@ bool display_is_mono() { return mono_display; }
 // Monochrome: light backgrounds (green, cyan, brown, light grey) show as
 // black on light grey, the rest as light grey on black; only the blink bit
 // survives, so every cell is one of the two colours (blinking or not).
+// The one exception is the monochrome adapter's underline (blue on black,
+// which no colour screen of the installer uses): it stays, so that a field
+// being edited has a look of its own.
 int display_attr(int attr) {
     attr &= 0xFF;
     if (!mono_display) return attr;
+    if ((attr & 0x77) == mono_underline) return mono_underline | (attr & 0x80);
     int background = (attr >> 4) & 7;
     bool light = background == 2 || background == 3 || background == 6 || background == 7;
     return (light ? 0x70 : 0x07) | (attr & 0x80);
 }
+
+// Exchanging foreground and background of a light-background attribute
+// gives a dark one, and the other way round: the other of the two looks.
+int bar_attr_over(int normal_attr, int bar_attr) {
+    if (!mono_display) return bar_attr;
+    return (normal_attr & 0x88) | ((normal_attr & 0x07) << 4) | ((normal_attr >> 4) & 0x07);
+}
+
+int edit_field_attr(int field_attr) { return mono_display ? mono_underline : field_attr; }
 
 void put_cell(int row, int col, int ch, int attr) {
     if (!on_screen(row, col)) return;

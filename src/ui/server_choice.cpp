@@ -12,9 +12,10 @@ std::uint16_t server_choice(int* flag) {
     win_print(18, 24, attr_choice, workstation);
     win_print(18, 38, attr_choice, server);
     bool on_server = *flag == 1;
+    const int bar = bar_attr_over(attr_choice, attr_bar);
     for (;;) {
-        win_print(18, 24, on_server ? attr_choice : attr_bar, workstation);
-        win_print(18, 38, on_server ? attr_bar : attr_choice, server);
+        win_print(18, 24, on_server ? attr_choice : bar, workstation);
+        win_print(18, 38, on_server ? bar : attr_choice, server);
         std::uint16_t key = get_key();
         switch (key) {
         case KEY_LEFT:

@@ -55,3 +55,12 @@ int win_height();
 bool win_any_open();
 // Screen attribute actually stored for attr on this display (monochrome maps).
 int display_attr(int attr);
+// The monochrome adapter's underlined attribute, kept by display_attr.
+inline constexpr int mono_underline = 0x01;
+// The selection bar over items drawn in normal_attr: bar_attr in colour; on
+// a monochrome display the normal attribute with foreground and background
+// exchanged, so that the bar always looks unlike the items beside it.
+int bar_attr_over(int normal_attr, int bar_attr);
+// A field being edited: field_attr in colour, underlined on a monochrome
+// display, where the bar and the text around it take the two other looks.
+int edit_field_attr(int field_attr);

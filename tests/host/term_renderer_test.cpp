@@ -129,6 +129,33 @@ TEST(TermRenderer, ColoursFollowTheAttributeByte) {
 // Random screens and random changes: after every frame the terminal shows
 // exactly the screen, characters and colours, whatever cursor motions and
 // colour changes the renderer chose, and it never writes past a margin.
+// The monochrome display on a colour terminal: no colour is sent, the
+// adapter's looks become the terminal's reverse, underline, bold and blink.
+TEST(TermRenderer, MonochromeCellsTakeTheTerminalsOwnColours) {
+    struct Mono {
+        Mono() { renderer_set_monochrome(true); }
+        ~Mono() { renderer_set_monochrome(false); }
+    } mono;
+    MemoryTerminal t;
+    ASSERT_TRUE(t.open("xterm-256color"));
+    const VideoCell row[] = {{'R', 0x70}, {'N', 0x07}, {'U', 0x01}, {'B', 0x0F}, {'K', 0xF0}};
+    for (int c = 0; c < 5; ++c) t.cells[0][c] = row[c];
+    t.draw();
+    t.sent();
+    struct Want { bool reverse, underline, bold, blink; } want[] = {
+        {true, false, false, false}, {false, false, false, false}, {false, true, false, false},
+        {false, false, true, false}, {true, false, false, true}};
+    for (int c = 0; c < 5; ++c) {
+        const kit_test::VtCell& got = t.vt.cells[0][c];
+        EXPECT_EQ(got.fg, -1) << c;
+        EXPECT_EQ(got.bg, -1) << c;
+        EXPECT_EQ(got.reverse, want[c].reverse) << c;
+        EXPECT_EQ(got.underline, want[c].underline) << c;
+        EXPECT_EQ(got.bold, want[c].bold) << c;
+        EXPECT_EQ(got.blink, want[c].blink) << c;
+    }
+}
+
 TEST(TermRenderer, TerminalShowsTheScreenAfterEveryFrame) {
     const char* types[] = {"xterm-256color", "screen", "linux", "putty", "rxvt-unicode", "vt100", "vt220"};
     for (const char* type : types) {
@@ -171,9 +198,11 @@ TEST(TermRenderer, TerminalShowsTheScreenAfterEveryFrame) {
                         ASSERT_EQ(got.blink, (want.attr & 0x80) != 0);
                     }
                     if (std::string(type) == "vt100") {
-                        // No colours: the monochrome display's rules.
+                        // No colours: the monochrome display's looks.
                         bool light = bg == 2 || bg == 3 || bg == 6 || bg == 7;
                         ASSERT_EQ(got.reverse, light) << "attribute " << std::hex << int(want.attr);
+                        ASSERT_EQ(got.underline, (want.attr & 0x77) == 0x01) << std::hex << int(want.attr);
+                        ASSERT_EQ(got.bold, !light && (want.attr & 0x08) != 0) << std::hex << int(want.attr);
                         ASSERT_EQ(got.blink, (want.attr & 0x80) != 0);
                     }
                 }

@@ -14,7 +14,12 @@ namespace kit_test {
 struct VtCell {
     char32_t ch = U' ';
     int fg = -1, bg = -1;   // ANSI colour numbers 0-15; -1 the terminal's own
-    bool bold = false, blink = false, reverse = false;
+    bool bold = false, blink = false, reverse = false, underline = false;
+    // How the cell looks apart from its character.
+    bool same_look(const VtCell& o) const {
+        return fg == o.fg && bg == o.bg && bold == o.bold && blink == o.blink && reverse == o.reverse &&
+               underline == o.underline;
+    }
 };
 
 struct VtScreen {
@@ -60,9 +65,11 @@ struct VtScreen {
             int v = p[i];
             if (v == 0) pen = VtCell{};
             else if (v == 1) pen.bold = true;
+            else if (v == 4) pen.underline = true;
             else if (v == 5) pen.blink = true;
             else if (v == 7) pen.reverse = true;
             else if (v == 22) pen.bold = false;
+            else if (v == 24) pen.underline = false;
             else if (v == 25) pen.blink = false;
             else if (v == 27) pen.reverse = false;
             else if (v >= 30 && v <= 37) pen.fg = v - 30;

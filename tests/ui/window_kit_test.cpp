@@ -245,7 +245,7 @@ TEST_F(WindowKit, CursorShowRestoresTheShapeHideSaved) {
     EXPECT_EQ(e, 12);
 }
 
-TEST(WindowMono, AttributesMapToTheTwoMonochromeColoursKeepingOnlyBlink) {
+TEST(WindowMono, AttributesMapToTheMonochromeLooksKeepingOnlyBlink) {
     win_close_all();
     host_reset_for_tests();
     HostOptions options;
@@ -258,9 +258,13 @@ TEST(WindowMono, AttributesMapToTheTwoMonochromeColoursKeepingOnlyBlink) {
     struct Case { int in, out; } cases[] = {
         {0x13, 0x07}, {0x1F, 0x07}, {0x31, 0x70}, {0x37, 0x70}, {0x4F, 0x07}, {0x4E, 0x07},
         {0x70, 0x70}, {0x07, 0x07}, {0x2E, 0x70}, {0x6A, 0x70}, {0xBE, 0xF0}, {0x9F, 0x87},
-        {0x08, 0x07}, {0x78, 0x70},
+        {0x08, 0x07}, {0x78, 0x70}, {0x01, 0x01}, {0x89, 0x81}, {0x11, 0x07},
     };
     for (const Case& k : cases) EXPECT_EQ(display_attr(k.in), k.out) << std::hex << k.in;
+    // The bar over panel text is the other look, a field being edited the third.
+    EXPECT_EQ(display_attr(bar_attr_over(0x31, 0x70)), 0x07);
+    EXPECT_EQ(display_attr(bar_attr_over(0x13, 0x70)), 0x70);
+    EXPECT_EQ(display_attr(edit_field_attr(0x70)), mono_underline);
     ASSERT_GT(win_open(0, 0, 4, 9, BOX_DOUBLE, 0x13, 0x37), 0);
     EXPECT_EQ(attr_at(0, 0), 0x07);
     EXPECT_EQ(attr_at(1, 1), 0x70);
@@ -270,6 +274,8 @@ TEST(WindowMono, AttributesMapToTheTwoMonochromeColoursKeepingOnlyBlink) {
     display_init();
     EXPECT_FALSE(display_is_mono());
     EXPECT_EQ(display_attr(0x13), 0x13);
+    EXPECT_EQ(bar_attr_over(0x31, 0x70), 0x70);
+    EXPECT_EQ(edit_field_attr(0x70), 0x70);
 }
 
 TEST(WindowDate, DateStringIsEnglishMonthDayAndYear) {

@@ -180,7 +180,6 @@ bool configure(const HostOptions& options, std::string& error) {
     }
 
     video_reset();
-    video_set_mono(options.mono);
 
     dumps_reset();
     output_failures_reset();
@@ -198,12 +197,17 @@ bool configure(const HostOptions& options, std::string& error) {
             return false;
         }
         const char* why = nullptr;
-        if (!renderer_terminal_usable(term_out_fd, why)) {
+        bool has_colours = false;
+        if (!renderer_terminal_usable(term_out_fd, why, &has_colours)) {
             close_terminal_handles();
             error = std::string(why) + " (use --screen none)";
             return false;
         }
+        // A terminal without colours is a monochrome display, as an MDA
+        // is: the program then draws for it (its bar swaps the colours).
+        if (!has_colours) video_set_mono(true);
     }
+    if (options.mono) video_set_mono(true);
     // Every check is done: now the files are made.
     if (!speaker_configure(options.sound, options.wav_file, options.sound_trace, error) ||
         (!options.dump_dir.empty() && !make_dump_directory(options.dump_dir, error))) {

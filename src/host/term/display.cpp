@@ -55,6 +55,7 @@ void host_display_open() {
     if (term_screen_mode != ScreenMode::terminal || renderer_is_open()) return;
     renderer_out = stream_on_copy_of(term_out_fd, "w");
     renderer_in = term_in_fd >= 0 ? stream_on_copy_of(term_in_fd, "r") : std::fopen("/dev/null", "re");
+    renderer_set_monochrome(bios_video_mode() == 7);
     if (!renderer_out || !renderer_in || !renderer_open(renderer_out, renderer_in, nullptr)) {
         close_streams();
         std::fprintf(stderr, "start: cannot use this terminal for the screen (TERM unknown?); "

@@ -35,11 +35,12 @@ constexpr int border_row = screen_rows - 2;
 // How a cell looks on this terminal.
 struct Look {
     int fg = -1, bg = -1;   // CGA colours; -1 none or not known
-    bool bold = false, blink = false, reverse = false;
+    bool bold = false, blink = false, reverse = false, underline = false;
     bool operator==(const Look&) const = default;
 };
 
 VideoCell shown[screen_rows][screen_cols];
+bool monochrome = false;            // the cells hold monochrome attributes
 bool shown_valid = false;           // shown[] is what the terminal displays
 bool shown_blink = true;
 int shown_visibility = -1;          // 0 hidden, 1 normal, 2 block; -1 not known
@@ -186,10 +187,14 @@ Look look_of(std::uint8_t attr, bool blink) {
     bool high = attr & 0x80;
     Look look;
     look.blink = high && blink;
-    if (caps.colours == 0) {
-        // No colours: the monochrome display's rules, light backgrounds
-        // shown reversed, so that a selection bar stays visible.
+    if (caps.colours == 0 || monochrome) {
+        // The monochrome display's looks, in the terminal's own colours:
+        // light backgrounds reversed, the adapter's underline (blue on
+        // black) underlined, a bright foreground on a dark background bold.
+        // A bar, a field being edited and plain text thus stay apart.
         look.reverse = bg == 2 || bg == 3 || bg == 6 || bg == 7;
+        look.underline = (attr & 0x77) == 0x01;
+        look.bold = !look.reverse && (fg & 8) != 0;
         return look;
     }
     if (high && !blink) bg |= 8;
@@ -206,7 +211,8 @@ Look look_of(std::uint8_t attr, bool blink) {
 void set_look(const Look& want) {
     const TerminalCaps& caps = renderer_terminal.caps;
     Look& now = current_look;
-    if (!look_known || (now.bold && !want.bold) || (now.blink && !want.blink) || (now.reverse && !want.reverse)) {
+    if (!look_known || (now.bold && !want.bold) || (now.blink && !want.blink) || (now.reverse && !want.reverse) ||
+        (now.underline && !want.underline)) {
         frame += caps.sgr0;
         now = Look{};
         look_known = true;
@@ -214,6 +220,7 @@ void set_look(const Look& want) {
     if (want.bold && !now.bold) frame += caps.bold;
     if (want.blink && !now.blink) frame += caps.blink;
     if (want.reverse && !now.reverse) frame += caps.reverse;
+    if (want.underline && !now.underline) frame += caps.underline;
     if (want.fg >= 0 && want.fg != now.fg) frame += caps.foreground[want.fg];
     if (want.bg >= 0 && want.bg != now.bg) frame += caps.background[want.bg];
     now = want;
@@ -384,9 +391,16 @@ bool renderer_open(std::FILE* out, std::FILE* in, const char* term_type) {
 
 bool renderer_is_open() { return renderer_terminal.open; }
 
-bool renderer_terminal_usable(int fd, const char*& why) {
+void renderer_set_monochrome(bool mono) {
+    if (mono != monochrome) shown_valid = false;
+    monochrome = mono;
+}
+
+bool renderer_terminal_usable(int fd, const char*& why, bool* has_colours) {
     static TerminalCaps caps;
-    return read_terminal_caps(nullptr, fd, caps, why);
+    bool usable = read_terminal_caps(nullptr, fd, caps, why);
+    if (has_colours) *has_colours = usable && caps.colours > 0;
+    return usable;
 }
 
 void renderer_invalidate() { shown_valid = false; }

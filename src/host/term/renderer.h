@@ -19,7 +19,12 @@ bool renderer_open(std::FILE* out, std::FILE* in, const char* term_type);
 bool renderer_is_open();
 // Whether the terminal type ($TERM) of the terminal on fd can show the
 // screen (known to terminfo, with cursor addressing); a reason when not.
-bool renderer_terminal_usable(int fd, const char*& why);
+// has_colours, when given, tells whether terminfo gives it colours.
+bool renderer_terminal_usable(int fd, const char*& why, bool* has_colours = nullptr);
+// The cells hold the monochrome display's attributes: they are shown with
+// the terminal's reverse, underline, bold and blink in its own colours,
+// as they are on a terminal without colours.
+void renderer_set_monochrome(bool mono);
 // Draws the cells that differ from the last frame, and the cursor.
 void renderer_draw(const VideoCell (&cells)[screen_rows][screen_cols], int cursor_row,
                    int cursor_col, CursorLook cursor, bool blink);

@@ -17,7 +17,7 @@ struct TerminalCaps {
     std::string hpa[screen_cols], vpa[screen_rows];
     std::string cub[screen_cols], cuf[screen_cols], cuu[screen_rows], cud[screen_rows];  // n cells
     std::string cub1, cuf1, cuu1, cud1, cr;
-    std::string clear, sgr0, default_colours, bold, blink, reverse;
+    std::string clear, sgr0, default_colours, bold, blink, reverse, underline;
     std::string foreground[16], background[16];   // by CGA colour; "" when not available
     std::string civis, cnorm, cvvis, smcup, rmcup, rmam, smam, bel;
     std::string cursor_save, cursor_restore;   // sc, rc: position and attributes; both or neither

@@ -135,6 +135,9 @@ void load_caps(TerminalCaps& caps) {
     caps.blink = cap("blink");
     caps.reverse = cap("rev");
     if (caps.reverse.empty()) caps.reverse = cap("smso");
+    // A terminal without underline marks the field being edited in bold.
+    caps.underline = cap("smul");
+    if (caps.underline.empty()) caps.underline = caps.bold;
     caps.civis = cap("civis");
     caps.cnorm = cap("cnorm");
     caps.cvvis = cap("cvvis");
