@@ -24,5 +24,7 @@ int main(int argc, char** argv) {
     dos_argv.push_back(program.data());
     for (auto& a : options.dos_args) dos_argv.push_back(a.data());
     dos_argv.push_back(nullptr);
-    dos_exit(installer_main(static_cast<int>(dos_argv.size()) - 1, dos_argv.data()));
+    int status = installer_main(static_cast<int>(dos_argv.size()) - 1, dos_argv.data());
+    if (status == exit_wrong_start) host_explain_wrong_start(options.dos_args);
+    dos_exit(status);
 }

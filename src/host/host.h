@@ -53,6 +53,13 @@ void host_display_open();
 void host_restore_terminal();
 // The usage text of the host options.
 const char* host_usage();
+// The DOS program ended with its usage text (status 1): there was no
+// installation description beside it, or its argument named no directory.
+// Says on standard error, in one English line, where that was on the host
+// and how to map a kit. dos_args are the program's DOS arguments.
+void host_explain_wrong_start(const std::vector<std::string>& dos_args);
+// The exit status of the DOS program after its usage text.
+inline constexpr int exit_wrong_start = 1;
 
 // ---- test hooks -------------------------------------------------------------
 // Resets the whole layer to its start state: no drives, blank screen, no keys,

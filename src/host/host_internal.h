@@ -19,6 +19,10 @@ void host_set_readonly(char letter);
 // The DOS path of a host directory that lies in a mapped drive ("A:\INST"),
 // or "" when it lies in none.
 std::string host_dos_path_of(const std::string& host_dir);
+// What a drive holds, for messages to the user: "the host directory DIR",
+// "the diskette image FILE", "no medium", or "" when the letter is mapped
+// to nothing.
+std::string host_medium_name(char letter);
 // Resolves a DOS path to a host path inside its drive; 0 or a DOS error
 // number. for_create: the last component may be missing (its host name is
 // then the upper-cased 8.3 form).

@@ -17,17 +17,31 @@ std::string without_cr(std::string s) {
     return out;
 }
 
-TEST(Startup, NoArgumentAndNoDescriptionPrintsTheFirstUsageText) {
+// Started outside the drive the program is A:\START.EXE; started in a
+// directory of a mapped drive, it is START.EXE there. Either way the DOS
+// program's text is followed on standard error by where it looked.
+TEST(Startup, NoArgumentAndNoDescriptionPrintsTheFirstUsageTextAndWhereItLooked) {
     TempDir drive_a, work;
     write_file(drive_a / "DISK1" / "KIT.###", "x");  // not next to the program
-    RunResult r = run_start({"--drive", "A:=" + drive_a.path.string()}, "", work.path);
-    EXPECT_EQ(without_cr(r.out),
-              "Запуск инсталяции производится .BAT файлом \nНапример : START_B.BAT     \n");
-    EXPECT_TRUE(r.screens().empty());
-    EXPECT_NE(r.status, 3);  // it did not wait for a key
+    fs::create_directories(drive_a / "EMPTY");
+    const std::string host_a = fs::canonical(drive_a.path).string();
+    struct Case {
+        fs::path cwd;
+        std::string looked_in;
+    } cases[] = {{"/", "A:\\"}, {drive_a / "EMPTY", "A:\\EMPTY"}};
+    for (const Case& c : cases) {
+        RunResult r = run_start({"--drive", "A:=" + drive_a.path.string()}, "", work.path, c.cwd);
+        EXPECT_EQ(without_cr(r.out),
+                  "Запуск инсталяции производится .BAT файлом \nНапример : START_B.BAT     \n");
+        EXPECT_EQ(r.err, "start: found no installation description (*.###) in " + c.looked_in +
+                             " (A: is the host directory " + host_a +
+                             "); map the kit's diskette 1 with --drive A:=DIR --readonly A\n");
+        EXPECT_TRUE(r.screens().empty());
+        EXPECT_EQ(r.status, 1);  // it did not wait for a key
+    }
 }
 
-TEST(Startup, ArgumentNamingNoDirectoryPrintsOnlyTheSecondUsageText) {
+TEST(Startup, ArgumentNamingNoDirectoryPrintsTheSecondUsageText) {
     TempDir drive_a, work;
     write_file(drive_a / "KIT.###", "x");
     write_file(drive_a / "DISK2", "a file, not a directory");
@@ -42,6 +56,8 @@ TEST(Startup, ArgumentNamingNoDirectoryPrintsOnlyTheSecondUsageText) {
         RunResult r = run_start({"--drive", "A:=" + drive_a.path.string(), argument}, "", work.path);
         EXPECT_EQ(without_cr(r.out), "\nУказан неправильный путь !\nВызов : START.EXE <Путь>\n")
             << argument;
+        EXPECT_NE(r.err.find("start: cannot enter the distribution directory " + argument + " in A:\\ (A: is the host directory "),
+                  std::string::npos) << r.err;
         EXPECT_TRUE(r.screens().empty()) << argument;
         EXPECT_NE(r.status, 3) << argument;
     }

@@ -225,6 +225,8 @@ int fs_store_attributes(int dir_fd, const std::string& host_name, mode_t mode, u
 // and keeps it open; nothing is unpacked yet. false with a one-line
 // message naming the file and what is wrong.
 bool fs_image_medium(const std::string& file, Medium& medium, std::string& error);
+// The image file of an image medium, as it was given.
+const std::string& fs_image_file(const DiskImage& image);
 // Makes a medium ready when it is put in its drive: an image not yet
 // unpacked is unpacked now, once. false with a one-line message when the
 // image cannot be read; the medium then stays without a root.

@@ -195,6 +195,8 @@ bool unpack(DiskImage& image, std::string& error) {
 
 }  // namespace
 
+const std::string& fs_image_file(const DiskImage& image) { return image.file; }
+
 bool fs_image_medium(const std::string& file, Medium& medium, std::string& error) {
     auto image = std::make_shared<DiskImage>();
     image->file = file;
