@@ -149,6 +149,7 @@ bool same_options(const HostOptions& a, const HostOptions& b) {
            a.mono == b.mono && a.allow_host_programs == b.allow_host_programs &&
            a.dump_dir == b.dump_dir && a.keys_file == b.keys_file && a.sound == b.sound &&
            a.wav_file == b.wav_file && a.sound_trace == b.sound_trace && a.clock == b.clock &&
+           a.record_file == b.record_file &&
            a.dos_args == b.dos_args;
 }
 
@@ -177,6 +178,7 @@ std::vector<std::string> write_options(const HostOptions& o, bool joined) {
     add("--sound", o.sound == SoundMode::none ? "none" : o.sound == SoundMode::bell ? "bell" : "wav:" + o.wav_file);
     if (!o.sound_trace.empty()) add("--sound-trace", o.sound_trace);
     if (!o.clock.empty()) add("--clock", o.clock);
+    if (!o.record_file.empty()) add("--record", o.record_file);
     out.emplace_back("--");
     out.insert(out.end(), o.dos_args.begin(), o.dos_args.end());
     return out;

@@ -27,6 +27,7 @@ struct HostOptions {
     SoundMode sound = SoundMode::none;                     // --sound
     std::string wav_file;
     std::string sound_trace;                               // --sound-trace FILE
+    std::string record_file;                               // --record FILE.cast
     std::string clock;                                     // --clock "YYYY-MM-DD HH:MM:SS"
     std::vector<std::string> dos_args;                     // after the options
     bool help = false;                                     // --help: the usage, nothing else
@@ -35,8 +36,9 @@ struct HostOptions {
 // Exit statuses of the host (the installer itself ends with 0).
 inline constexpr int exit_usage = 2;          // bad host option or input
 inline constexpr int exit_keys_ran_out = 3;   // a key script ended at a key wait
-inline constexpr int exit_output_lost = 4;    // a screen dump, the WAV file or the sound trace
-                                              // could not be written (said on standard error)
+inline constexpr int exit_output_lost = 4;    // a screen dump, the WAV file, the sound trace or
+                                              // the recording could not be written (said on
+                                              // standard error)
 
 // Parses the host options; on a mistake returns false with a one-line message.
 bool parse_host_options(int argc, char** argv, HostOptions& options, std::string& error);

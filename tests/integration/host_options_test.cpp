@@ -48,6 +48,8 @@ TEST(HostOptions, MistakesEndWithStatus2AndOneLine) {
         {{"--sound", "wav:/nonexistent/x.wav"}, "", "/nonexistent/x.wav"},
         {{"--sound", "wav:/tmp"}, "", "it is a directory"},
         {{"--sound-trace", "/tmp"}, "", "/tmp"},
+        {{"--record", "/tmp"}, "", "--record /tmp: it is a directory"},
+        {{"--record", "/nonexistent/run.cast"}, "", "--record /nonexistent/run.cast"},
         {{"--freesize", "Q:=100"}, "", "drive Q:"},
         {{"--readonly", "Q:"}, "", "drive Q:"},
         {{"--screen", "no\nne\x1b[2J"}, "", "no?ne?[2J"},   // quoted, but on one line
@@ -89,7 +91,7 @@ TEST(HostOptions, HelpPrintsTheUsage) {
     EXPECT_EQ(r.status, 0);
     for (const char* option : {"--drive", "--freesize", "--readonly", "--env", "--memory", "--screen",
                                "--mono", "--dump-screens", "--keys", "--sound", "--sound-trace",
-                               "--clock", "--allow-host-programs", "--help"})
+                               "--record", "--clock", "--allow-host-programs", "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     EXPECT_EQ(r.err, "");
 }
@@ -129,15 +131,16 @@ TEST(HostOptions, LostOutputIsSaidOnceAtTheEnd) {
     fs::create_directories(work / "dumps" / "screen-0002.txt");
     fs::create_directories(work / "dumps" / "exit.attr");
     auto r = run_start({"--drive", "A:=" + (work / "kit").string(), "--sound-trace", "/dev/full",
-                        "--sound", "wav:" + (work / "beep.wav").string()},
+                        "--sound", "wav:" + (work / "beep.wav").string(), "--record", "/dev/full"},
                        "\"ж\" Esc", work.path, work / "kit");   // a refused letter sounds
     EXPECT_EQ(r.status, exit_output_lost) << r.err;
     EXPECT_NE(r.err.find("start: could not write the screen dumps (2 times), the first time: "), std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("start: could not write the sound trace: /dev/full: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("start: could not write the recording: /dev/full: "), std::string::npos) << r.err;
     int lines = 0;
     for (char c : r.err) lines += c == '\n';
-    EXPECT_EQ(lines, 2) << "once each: " << r.err;
+    EXPECT_EQ(lines, 3) << "once each: " << r.err;
     // The rest is written.
     EXPECT_TRUE(fs::exists(work / "dumps" / "screen-0002.attr"));
     EXPECT_TRUE(fs::exists(work / "dumps" / "exit.txt"));

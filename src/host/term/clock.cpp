@@ -76,6 +76,8 @@ void clock_start_at(long long seconds, bool is_virtual) {
     clock_gettime(CLOCK_MONOTONIC, &started_at);
 }
 
+long long clock_now_ms() { return now_ms(); }
+
 bool clock_is_virtual() { return clock_kind == ClockKind::fixed_virtual; }
 
 void clock_advance_ms(unsigned ms) {

@@ -210,7 +210,9 @@ bool configure(const HostOptions& options, std::string& error) {
     if (options.mono) video_set_mono(true);
     // Every check is done: now the files are made.
     if (!speaker_configure(options.sound, options.wav_file, options.sound_trace, error) ||
+        !recording_configure(options.record_file, options.screen == ScreenMode::none, error) ||
         (!options.dump_dir.empty() && !make_dump_directory(options.dump_dir, error))) {
+        recording_reset();
         close_terminal_handles();
         return false;
     }
@@ -242,6 +244,7 @@ void host_reset_for_tests() {
     parse_clock_text("1999-03-05 09:05:03", seconds, ignored);
     clock_start_at(seconds, true);
     dumps_reset();
+    recording_reset();
     output_failures_reset();
     host_fs_reset();
     host_allow_host_programs(false);

@@ -22,6 +22,7 @@ constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIG
 
 void on_signal(int sig) {
     renderer_emergency_restore();
+    recording_finish_on_signal();
     struct sigaction original {};
     original.sa_handler = SIG_DFL;
     sigemptyset(&original.sa_mask);
@@ -89,6 +90,7 @@ void dos_exit(int status) {
     speaker_finish();
     dump_screen_at_exit();
     host_restore_terminal();
+    recording_finish();
     console_end_line();
     std::fflush(stdout);
     if (report_lost_outputs() && status == 0) status = exit_output_lost;

@@ -23,6 +23,7 @@ void begin_key_wait() {
     if (dumped) return;
     dumped = true;
     dump_screen_at_key_wait();
+    recording_screen_at_key_wait();
 }
 
 std::uint16_t key_read(std::uint16_t key) {

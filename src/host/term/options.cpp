@@ -54,12 +54,15 @@ const char* host_usage() {
            "  --keys FILE|-                  read keys from a key script (- = standard input)\n"
            "  --sound none|bell|wav:FILE     silent (default), the terminal bell, or a WAV file\n"
            "  --sound-trace FILE             write every speaker event to FILE, one a line\n"
+           "  --record FILE.cast             record the run for asciinema (asciicast v2): what the\n"
+           "                                 terminal was sent, or with --screen none the screen\n"
+           "                                 at every key wait\n"
            "  --clock \"YYYY-MM-DD HH:MM:SS\"  start the system clock at this moment\n"
            "  --help                         show this text and exit\n"
            "\n"
            "Without --drive, A: is the current directory. Exit status 2: a bad option;\n"
-           "3: the key script ran out at a key wait; 4: a screen dump, the WAV file or the\n"
-           "sound trace could not be written (said on standard error).\n"
+           "3: the key script ran out at a key wait; 4: a screen dump, the WAV file, the\n"
+           "sound trace or the recording could not be written (said on standard error).\n"
            "At the keyboard Ctrl-F4 or Ctrl-D changes the medium; the terminal needs 80x24.\n";
 }
 
@@ -94,7 +97,7 @@ bool parse_options(int argc, char** argv, HostOptions& options, std::string& err
         }
         static const char* const valued[] = {"--drive", "--freesize", "--readonly", "--env", "--memory",
                                              "--screen", "--dump-screens", "--keys", "--sound",
-                                             "--sound-trace", "--clock"};
+                                             "--sound-trace", "--clock", "--record"};
         bool known = false;
         for (const char* v : valued) known = known || name == v;
         if (!known) { error = "unknown option " + name + " (see --help)"; return false; }
@@ -147,6 +150,9 @@ bool parse_options(int argc, char** argv, HostOptions& options, std::string& err
         } else if (name == "--sound-trace") {
             if (value.empty()) { error = "--sound-trace needs a file"; return false; }
             options.sound_trace = value;
+        } else if (name == "--record") {
+            if (value.empty()) { error = "--record needs a file"; return false; }
+            options.record_file = value;
         } else if (name == "--clock") {
             long long seconds;
             if (!parse_clock_text(value, seconds, error)) return false;

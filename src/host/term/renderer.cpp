@@ -80,6 +80,7 @@ void send_frame() {
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGWINCH}) sigaddset(&ending, sig);
     sigprocmask(SIG_BLOCK, &ending, &before);
     send(renderer_terminal.out_fd, frame.data(), frame.size());
+    recording_terminal_output(frame);
     sigprocmask(SIG_SETMASK, &before, nullptr);
     frame.clear();
 }
@@ -362,6 +363,7 @@ bool start_terminal(std::FILE* out, std::FILE* in, const char* term_type) {
     renderer_repaint_needed = 0;
     if (modes_fd >= 0) install_handlers();
     read_size();
+    recording_terminal_size(t.rows, t.cols);
     shown_valid = false;
     shown_visibility = -1;
     size_message_up = false;

@@ -33,6 +33,18 @@ void dumps_reset();
 void dump_screen_at_key_wait();                 // screen-NNNN.txt / .attr
 void dump_screen_at_exit();                     // exit.txt / exit.attr
 
+// ---- the recording (recording.cpp) ----
+// "" = no recording; false with a message when the file cannot be made.
+// without_terminal: frames of the screen at key waits instead of what the
+// terminal was sent.
+bool recording_configure(const std::string& file, bool without_terminal, std::string& error);
+void recording_reset();
+void recording_terminal_size(int rows, int cols);        // when the renderer starts
+void recording_terminal_output(const std::string& bytes);  // everything sent to the terminal
+void recording_screen_at_key_wait();
+void recording_finish();             // at the end: the last screen, then into place
+void recording_finish_on_signal();   // async-signal-safe: what there is, into place
+
 // ---- keyboard (keyboard.cpp) ----
 void keyboard_reset();
 bool keyboard_from_script();
@@ -50,6 +62,8 @@ void clock_use_local_time();
 void clock_start_at(long long seconds, bool is_virtual);
 bool clock_is_virtual();
 void clock_advance_ms(unsigned ms);
+// The run's clock now, in milliseconds of a calendar without zones.
+long long clock_now_ms();
 
 // ---- speaker (speaker.cpp) ----
 bool speaker_configure(SoundMode mode, const std::string& wav_file,
