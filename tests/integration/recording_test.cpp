@@ -144,4 +144,19 @@ TEST(Recording, AtATerminalItIsWhatTheTerminalWasSent) {
     for (int row = 0; row < 25; ++row) EXPECT_EQ(from_recording.text(row), from_terminal.text(row)) << row;
 }
 
+// A signal that ends the run at a terminal puts the recording so far in
+// place; nothing is left under a temporary name.
+TEST(Recording, ASignalLeavesTheRecordingOfTheRunSoFar) {
+    SmallKit kit;
+    fs::path cast = kit.root / "run.cast";
+    PtyRun run("xterm-256color", 25, 80, kit.options({"--record", cast.string()}), kit.root / "work");
+    ASSERT_TRUE(run.wait_for_key_wait(1)) << run.output;
+    kill(run.pid, SIGTERM);
+    EXPECT_EQ(run.wait_end(), 128 + SIGTERM);
+    std::string played = asciinema_cat(cast, kit.root.path);
+    EXPECT_NE(played.find("Куда устанавливать"), std::string::npos);
+    for (const auto& entry : fs::directory_iterator(kit.root.path))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
+}
+
 }  // namespace
