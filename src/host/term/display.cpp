@@ -94,6 +94,7 @@ std::uint16_t display_read_key(int timeout_ms) {
             // The screen belongs to the program: the bell alone tells that
             // the medium changed.
             host_swap_media();
+            dump_note_swap();
             renderer_bell();
         } else if (key != 0) {
             return key;

@@ -149,6 +149,22 @@ bool parse_key_script(const std::string& script, std::vector<std::uint16_t>& key
     return true;
 }
 
+std::string key_script_token(std::uint16_t code) {
+    for (const auto& key : named_keys)
+        if (key.code == code && code != key_swap_media) return key.name;
+    // A character typed with its own key: the quoted text that types it.
+    unsigned ch = code & 0xFF;
+    char32_t typed = ch >= 0x20 && ch < 0x7F ? static_cast<char32_t>(ch) : ch >= 0x80 ? cp866::to_unicode[ch] : 0;
+    if (typed != 0 && typed != U'"' && key_code_of_char(typed) == code) {
+        std::string token = "\"";
+        cp866::append_utf8(token, static_cast<unsigned char>(ch));
+        return token + "\"";
+    }
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%04X", code);
+    return hex;
+}
+
 bool host_set_key_script(const std::string& script, std::string& error) {
     std::vector<std::uint16_t> keys;
     if (!parse_key_script(script, keys, error)) return false;

@@ -28,6 +28,7 @@ void begin_key_wait() {
 
 std::uint16_t key_read(std::uint16_t key) {
     dumped = false;
+    dump_key_after_screen(key);
     return key;
 }
 
@@ -74,6 +75,7 @@ std::uint16_t bios_read_key() {
         while (script_next < script_keys.size() && script_keys[script_next] == key_swap_media) {
             ++script_next;
             host_swap_media();
+            dump_note_swap();
         }
         if (script_next >= script_keys.size()) end_without_keys("the key script ran out at a key wait");
         return key_read(script_keys[script_next++]);

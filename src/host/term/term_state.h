@@ -32,6 +32,11 @@ void dumps_configure(const std::string& dir);   // "" = no dumps
 void dumps_reset();
 void dump_screen_at_key_wait();                 // screen-NNNN.txt / .attr
 void dump_screen_at_exit();                     // exit.txt / exit.attr
+// The medium was changed during this key wait (Ctrl-F4, or Swap in a script).
+void dump_note_swap();
+// The key that ended the wait of the last numbered dump: screen-NNNN.key,
+// in key script form (Swap first when the medium was changed meanwhile).
+void dump_key_after_screen(std::uint16_t key);
 
 // ---- the recording (recording.cpp) ----
 // "" = no recording; false with a message when the file cannot be made.
@@ -50,6 +55,9 @@ void keyboard_reset();
 bool keyboard_from_script();
 // Replaces the key source with a parsed script.
 void keyboard_use_script(std::vector<std::uint16_t> keys);
+// The key script token that gives a key: its name ("Enter"), the quoted
+// character it types ("\"a\"", "\"ж\""), or its code ("0x1C0D").
+std::string key_script_token(std::uint16_t code);
 // BIOS code of a character typed on the keyboard (a Unicode code point):
 // US scan codes for ASCII, the Russian layout for Cyrillic; 0 when unknown.
 std::uint16_t key_code_of_char(char32_t ch);
