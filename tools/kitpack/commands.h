@@ -9,3 +9,5 @@ int kitpack_table(int argc, char** argv);         // kitpack table TEXT FILE
 int kitpack_verify(int argc, char** argv);        // kitpack verify DIST-DIR...
 int kitpack_image(int argc, char** argv);         // kitpack image DIR OUT.img [--size KB]
 int kitpack_plan(int argc, char** argv);          // kitpack plan KIT-DESCRIPTION TARGET-DIR
+int kitpack_screens(int argc, char** argv);       // kitpack screens DUMP-DIR OUT.html
+int kitpack_log(int argc, char** argv);           // kitpack log FILE
