@@ -86,6 +86,22 @@ TEST(KitpackLog, RecordsAsTheErrorDialogWritesThem) {
          "    text: Невозможно создать данный файл.\n"
          "          Обратитесь  в  компанию  КОВРА!\n"
          "    DOS report: Permission denied ( 5)\n"},
+        {"a record on the last line of the message before it",
+         "Не найден файл A:x.let\nError! Type=   0, Errno=2\nДанный  файл  на дискете  отсутствует.\n"
+         "Возможно Вы используете НЕ ТУ дискету!\nПожалуйста, вставьте  нужную  дискету.Error! Type= 103, Errno=0\n"
+         "ВНИМАНИЕ !!! Ваш установочный комплект\nпредназначен  для  наложения  новой  версии\n"
+         "программы на более раннюю!  Но на выбранном\nВами диске таковая отсутствует. Укажите при\n"
+         "запуске правильный диск!",
+         "*** error record, log line 1: message 0 (written as Type=   0), Errno=2 (No such file or directory)\n"
+         "    prompt mode 2: the operator went on with Enter\n"
+         "    context: Не найден файл A:x.let\n" + message_0 +
+         "*** error record, log line 5: message 259 (written as Type= 103), Errno=0 (Error 0)\n"
+         "    prompt mode 1: any key ended the run\n"
+         "    text: ВНИМАНИЕ !!! Ваш установочный комплект\n"
+         "          предназначен  для  наложения  новой  версии\n"
+         "          программы на более раннюю!  Но на выбранном\n"
+         "          Вами диске таковая отсутствует. Укажите при\n"
+         "          запуске правильный диск!\n"},
         {"an unlisted code",
          "Error! Type= 312, Errno=30\nНеизвестная ошибка: 0x0312",
          "*** error record, log line 1: message 786 (written as Type= 312), Errno=30 (Unknown error)\n"
