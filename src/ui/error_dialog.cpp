@@ -78,16 +78,8 @@ ErrorAnswer error_dialog(ErrorCode code, PromptMode prompt, DetailMode detail,
     alert_beep();
 
     char message[message_size];
-    if (const char* text = error_message(code)) {
-        if (code == msg_never_started)
-            std::snprintf(message, sizeof message, "%s%s%s", text, program_text ? program_text : "",
-                          "\nПосле ее запуска повторите установку.\n"_cp);
-        else
-            std::snprintf(message, sizeof message, "%s", text);
-    } else {
-        std::snprintf(message, sizeof message, "Неизвестная ошибка: 0x%4.4x"_cp, code);
+    if (!error_message_whole(code, program_text, message, sizeof message))
         prompt = PromptMode::any_key_ends;  // an unlisted code always ends the run
-    }
 
     const bool group0 = code < 256;
     const bool with_system_line = detail == DetailMode::with_system_error;
@@ -128,6 +120,20 @@ ErrorAnswer error_dialog(ErrorCode code, PromptMode prompt, DetailMode detail,
     const bool ends = prompt == PromptMode::any_key_ends ||
                       (prompt == PromptMode::enter_or_f10 && key == KEY_F10);
     return ends ? ErrorAnswer::end_run : ErrorAnswer::go_on;
+}
+
+bool error_message_whole(ErrorCode code, const char* program_text, char* out, std::size_t size) {
+    const char* text = error_message(code);
+    if (!text) {
+        std::snprintf(out, size, "Неизвестная ошибка: 0x%4.4x"_cp, code);
+        return false;
+    }
+    if (code == msg_never_started)
+        std::snprintf(out, size, "%s%s%s", text, program_text ? program_text : "",
+                      "\nПосле ее запуска повторите установку.\n"_cp);
+    else
+        std::snprintf(out, size, "%s", text);
+    return true;
 }
 
 void report_error(ErrorCode code, PromptMode prompt, DetailMode detail, const char* program_text) {

@@ -3,6 +3,8 @@
 // log.
 #pragma once
 
+#include <cstddef>
+
 #include "ui/message_codes.h"
 
 // The one-line context a caller fills before reporting a group-0 code.
@@ -41,6 +43,11 @@ void report_error(ErrorCode code, PromptMode prompt, DetailMode detail,
 
 // The catalogue text of a code, or nullptr for an unlisted code.
 const char* error_message(ErrorCode code);
+// The message of a code whole, as the dialog shows it (lines separated by
+// "\n") and the log records it: the catalogue text, message 267 completed
+// with program_text, or the number of an unlisted code. false for an
+// unlisted code.
+bool error_message_whole(ErrorCode code, const char* program_text, char* out, std::size_t size);
 // The English text of a system error number (entry 14 above 22).
 const char* system_error_text(int number);
 // The three-tone alert that opens every report.

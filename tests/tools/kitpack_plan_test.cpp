@@ -31,6 +31,19 @@ bool has(const std::string& out, const std::string& text) {
     return out.find(text) != std::string::npos;
 }
 
+// A refusal as plan prints it: the number in decimal and the log's Type in
+// hexadecimal, then the message whole (the context line of a message about
+// one object first), each line indented by two blanks.
+std::string refusal(int code, const char* type, const std::string& text) {
+    std::string out = std::string("REFUSED: message ") + std::to_string(code) + " (log: Error! Type=" + type + ")\n";
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        out += "  " + text.substr(start, end - start) + "\n";
+    if (start < text.size()) out += "  " + text.substr(start) + "\n";
+    return out;
+}
+std::string catalogue(int code) { return cp866::to_utf8(error_message(static_cast<ErrorCode>(code))); }
+
 TEST(KitpackPlan, RefusalWithItsRuleAndMessageAndNothingWritten) {
     PlanRun p;
     write_version_table(p.install / "STAND55B.DBF", {{"1  ", "6.3"}}, true);
@@ -44,7 +57,7 @@ TEST(KitpackPlan, RefusalWithItsRuleAndMessageAndNothingWritten) {
                            "         found: stand55w.dbf absent\n         -> passes")) << r.out;
     EXPECT_TRUE(has(r.out, "rule  5")) << r.out;
     EXPECT_TRUE(has(r.out, "-> REFUSED with message 268")) << r.out;
-    EXPECT_TRUE(has(r.out, "REFUSED: message 268\n" + message_first_line(268))) << r.out;
+    EXPECT_TRUE(has(r.out, refusal(268, " 10c", catalogue(268)))) << r.out;
     EXPECT_FALSE(has(r.out, "rule  9")) << r.out;   // not for this key table
     EXPECT_FALSE(has(r.out, "rule 13")) << r.out;   // after the refusal
     EXPECT_EQ(tree_of(p.target.path), before);
@@ -90,7 +103,7 @@ TEST(KitpackPlan, TargetsThatAreNotUpdates) {
         write_file(p.install / "LETTER.TXT", "x");
         RunResult r = p.plan();
         EXPECT_EQ(r.status, 1);
-        EXPECT_TRUE(has(r.out, "REFUSED: message 8\n" + p.install.string())) << r.out;
+        EXPECT_TRUE(has(r.out, refusal(8, "   8", p.install.string() + "\n" + catalogue(8)))) << r.out;
     }
     {
         PlanRun p;  // no directory at all
@@ -115,7 +128,16 @@ TEST(KitpackPlan, NetworkChoice) {
     r = p.plan({"--network", "server"});
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_TRUE(has(r.out, "found: installation check 267 (no *.ntx or *.cdx file)")) << r.out;
-    EXPECT_TRUE(has(r.out, "REFUSED: message 267")) << r.out;
+    // Message 267 whole: its third line names the program to start once,
+    // from the distribution's version file, or a general phrase without one.
+    EXPECT_TRUE(has(r.out, refusal(267, " 10b",
+                                   catalogue(267) + "на которую проводится наложение.\n"
+                                                    "После ее запуска повторите установку.\n")))
+        << r.out;
+    write_file(p.kit_dir / "VERSION", cp866::from_utf8("KOVRA-Зарплата 9.6\r\n"));
+    r = p.plan({"--network", "server"});
+    EXPECT_TRUE(has(r.out, refusal(267, " 10b", catalogue(267) + "KOVRA-Зарплата \nПосле ее запуска повторите установку.\n")))
+        << r.out;
     EXPECT_EQ(p.plan({"--network", "laptop"}).status, 2);
 }
 

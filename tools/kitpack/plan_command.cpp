@@ -33,6 +33,8 @@
 #include "run/description.h"
 #include "run/plan.h"
 #include "run/plan_rules.h"
+#include "run/run_context.h"
+#include "run/version_file.h"
 #include "ui/error_dialog.h"
 
 namespace {
@@ -40,7 +42,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // The mirror is drive C: (the installation directory is its root); the
-// real directory, read-only, is drive E:.
+// real directory, read-only, is drive E:; the description's own directory,
+// read-only, is drive A: (the distribution, where message 267 reads the
+// version file).
+constexpr char source_letter = 'A';
 constexpr char mirror_letter = 'C';
 constexpr char target_letter = 'E';
 constexpr int target_drive = target_letter - 'A';
@@ -145,6 +150,28 @@ void print_rule(const UpdateRule& rule, bool held, const RuleFacts& f) {
 
 bool forms_question_1_asked = false;
 
+// A message whole, as the error window shows it and the log records it:
+// its number in decimal and the log's "Type=" in hexadecimal, the context
+// line of a message about one object, then every line of the text.
+void print_message(const char* lead, ErrorCode code) {
+    char type[16];
+    std::snprintf(type, sizeof type, "%4x", static_cast<unsigned>(code));
+    std::printf("%smessage %d (log: Error! Type=%s)\n", lead, code, type);
+    // Message 267 names the program to start once: kov.exe in the
+    // installation directory, else the distribution's version file.
+    const char* program = code == msg_never_started ? installed_version_text() : nullptr;
+    char text[512];
+    static_cast<void>(error_message_whole(code, program, text, sizeof text));
+    if (code < 256) std::printf("  %s\n", utf8(error_context).c_str());
+    std::string whole = text;
+    // A final line break ends the last line; it starts no empty one.
+    if (!whole.empty() && whole.back() == '\n') whole.pop_back();
+    std::size_t start = 0;
+    for (std::size_t end; (end = whole.find('\n', start)) != std::string::npos; start = end + 1)
+        std::printf("  %s\n", utf8(whole.substr(start, end - start).c_str()).c_str());
+    std::printf("  %s\n", utf8(whole.substr(start).c_str()).c_str());
+}
+
 // The current year of paths.dbf in the current directory, as the installer
 // reads it; the code it would end the run with when it cannot.
 ErrorCode read_year(const char* where, int* year) {
@@ -160,9 +187,9 @@ void describe_forms_question(int question, RuleFacts&) {
     if (question == 1) forms_question_1_asked = true;
     if (question != 4) return;
     int year = 0;
-    if (read_year("C:", &year) != 0) {
-        std::printf("         the chart step cannot read the current year from paths.dbf:"
-                    " the installer ends with message 1\n");
+    if (ErrorCode code = read_year("C:", &year)) {
+        std::printf("         the chart step cannot read the current year from paths.dbf; the installer ends with\n");
+        print_message("         ", code);
         return;
     }
     char path[80];
@@ -206,9 +233,8 @@ const PlanHooks kitpack_hooks = {
 };
 
 int report_refusal(ErrorCode code) {
-    std::printf("\nREFUSED: message %d\n", code);
-    if (code < 256) std::printf("%s\n", utf8(error_context).c_str());
-    if (const char* text = error_message(code)) std::printf("%s\n", utf8(text).c_str());
+    std::printf("\n");
+    print_message("REFUSED: ", code);
     return 1;
 }
 
@@ -233,12 +259,18 @@ int run_plan(const PlanInput& in, const InstallDescription& kit, const fs::path&
            measured != measured.parent_path())
         measured = measured.parent_path();
     host_fs_reset();
+    fs::path distribution = fs::absolute(in.description_path, ec).parent_path();
     if (!host_add_medium(mirror_letter, mirror.string(), error) ||
-        !host_add_medium(target_letter, measured.string(), error)) {
+        !host_add_medium(target_letter, measured.string(), error) ||
+        !host_add_medium(source_letter, distribution.string(), error)) {
         std::fprintf(stderr, "kitpack plan: %s\n", error.c_str());
         return 2;
     }
     host_set_readonly(target_letter);
+    host_set_readonly(source_letter);
+    run_context.source_letter = source_letter;
+    run_context.source_drive = source_letter - 'A';
+    std::snprintf(run_context.source_dir, sizeof run_context.source_dir, "\\");
     dos_setdisk(mirror_letter - 'A');
     dos_chdir("\\");
 
