@@ -14,6 +14,8 @@
 #include "ui/error_dialog.h"
 #include "ui/title_screen.h"
 
+const char* const current_month_key = "ТЕКУЩИЙ МЕСЯЦ РАБОТЫ"_cp;
+
 namespace {
 
 constexpr std::uint16_t file_entry_bit = 0x4000;
@@ -30,7 +32,6 @@ enum FileRule {
 };
 
 const char* const current_year_key = "ТЕКУЩИЙ ГОД         "_cp;
-const char* const current_month_key = "ТЕКУЩИЙ МЕСЯЦ РАБОТЫ"_cp;
 const char* const unpacking_status = "Распаковка программы "_cp;
 
 InstallDescription& description() { return run_context.description; }

@@ -2,6 +2,10 @@
 // in order, and the wait for a labelled diskette.
 #pragma once
 
+// The key of the current work month in paths.dbf (field 1); the month is
+// field 2. A month directory is named from it.
+extern const char* const current_month_key;
+
 // The label of the first diskette, as the requests show it.
 extern const char* const first_diskette_label;
 

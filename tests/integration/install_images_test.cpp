@@ -67,7 +67,9 @@ TEST(InstallFromImages, ImagesMadeByKitpackInstallAsTheirDirectoriesDo) {
                         (kit.root / "disk2.img").string()},
                        {}, &verified),
               0);
-    EXPECT_EQ(verified, "ok\n");
+    // Nothing but the note of where the network mark falls, and "ok".
+    EXPECT_EQ(verified.substr(verified.rfind("\n", verified.size() - 2) + 1), "ok\n") << verified;
+    EXPECT_EQ(("\n" + verified).find("\ndisk "), std::string::npos) << verified;
 
     RunResult from_dirs = kit.install_from({kit.a().string(), kit.disk2().string()}, kit.root / "c-dirs", "w1");
     RunResult from_images = kit.install_from({(kit.root / "disk1.img").string(), (kit.root / "disk2.img").string()},

@@ -51,7 +51,11 @@ TEST(KitpackVerify, ASoundDistributionIsOk) {
     kit.make();
     RunResult r = kit.verify();
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out, "ok\n");
+    // The network mark's place in the key table is said even when it is
+    // fine.
+    EXPECT_EQ(r.out, "note: disk 1 (" + kit.disk(1).string() +
+                         "): kovra.let: STAND55B.DBF: the network mark (bytes 169-171) falls in field NETMARK of "
+                         "record 1, kept blank for it (new installation and update)\nok\n");
 }
 
 // A spoiling step: the description packed again with one text changed.

@@ -4,6 +4,8 @@
 // removed again.
 #include "kitpack/verify_archive.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,15 +30,56 @@ std::uint64_t kilobytes_below(const fs::path& dir) {
     return kb;
 }
 
-// The last line the archive wrote that says something.
-std::string last_words(const fs::path& output) {
+// Why the archive did not unpack, as the extractor said it (and the
+// installer's log has it): its lines other than the progress of each file,
+// the questions and the closing count; the last line when there are none.
+std::string reason(const fs::path& output) {
     std::ifstream in(output, std::ios::binary);
-    std::string line, last;
+    std::string line, last, why;
     while (std::getline(in, line)) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-        if (!line.empty()) last = line;
+        if (line.empty()) continue;
+        last = line;
+        const std::string text = line.substr(line.find_first_not_of(' '));
+        if (text.rfind("Extracting: ", 0) == 0 || text.rfind("Keeping: ", 0) == 0 ||
+            text.rfind("Overwrite ", 0) == 0 || text.rfind("Archive not ", 0) == 0 ||
+            text.find(" file(s) unpacked") != std::string::npos)
+            continue;
+        why += (why.empty() ? "" : "; ") + text;
     }
-    return cp866::to_utf8(last);
+    return cp866::to_utf8(why.empty() ? last : why);
+}
+
+constexpr std::uint64_t largest_table_kept = 4u << 20;  // beyond it, only the part the checks read
+constexpr std::uint64_t table_head_kept = 64u << 10;
+
+bool is_table(const std::string& name) {
+    return name.size() > 4 && cp866::to_utf8(name.substr(name.size() - 4)) == ".DBF";
+}
+
+// What the archive wrote below dir, in name order.
+std::vector<ArchiveMember> members_below(const fs::path& dir) {
+    std::vector<ArchiveMember> members;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        ArchiveMember m;
+        std::string relative = it->path().lexically_relative(dir).string();
+        for (char& c : relative) c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        m.path = cp866::from_utf8(relative);
+        m.size = it->file_size(ec);
+        if (is_table(m.path)) {
+            std::ifstream in(it->path(), std::ios::binary);
+            std::uint64_t keep = m.size > largest_table_kept ? table_head_kept : m.size;
+            m.bytes.resize(keep);
+            in.read(m.bytes.data(), static_cast<std::streamsize>(keep));
+            m.bytes.resize(static_cast<std::size_t>(in.gcount()));
+        }
+        members.push_back(std::move(m));
+    }
+    std::sort(members.begin(), members.end(),
+              [](const ArchiveMember& a, const ArchiveMember& b) { return a.path < b.path; });
+    return members;
 }
 
 }  // namespace
@@ -58,8 +101,9 @@ ArchiveTrial try_archive(const std::string& name, const std::string& program, co
     std::string in_trial = std::string("C:") + trial_directory + "\\" + program;
     unsigned attrib = 0;
     trial.holds_its_program = dos_getfileattr(in_trial.c_str(), &attrib) == 0;
+    if (trial.unpacked) trial.members = members_below(scratch_root / "TRIAL");
     if (!trial.unpacked) {
-        trial.problem = last_words(scratch_root / "TRIAL.OUT");
+        trial.problem = reason(scratch_root / "TRIAL.OUT");
         if (trial.problem.empty()) trial.problem = "it does not run (exit status " + std::to_string(result) + ")";
     }
     fs::remove_all(scratch_root / "TRIAL", ec);

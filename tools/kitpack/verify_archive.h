@@ -5,12 +5,21 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+// A file the archive wrote.
+struct ArchiveMember {
+    std::string path;    // below the directory it unpacks into: DOS names, upper case, "\" between
+    std::uint64_t size = 0;
+    std::string bytes;   // the contents of a table (*.DBF), for the checks of the tables the installer reads
+};
 
 struct ArchiveTrial {
     bool unpacked = false;
-    std::string problem;           // why it did not: the extractor's last words
+    std::string problem;           // why it did not, in the extractor's own words (as the log has them)
     std::uint64_t kilobytes = 0;   // what it wrote, each file rounded up to a KB
     bool holds_its_program = false;  // a file under the name the installer runs it as
+    std::vector<ArchiveMember> members;
 };
 
 // Runs the archive `name` of the diskette now in drive A: through the

@@ -14,9 +14,17 @@
 // - directory entries whose parent is missing, whose path does not fit, or
 //   whose year or month digits do not fit the name;
 // - archives that fail when the installer's command interpreter runs them
-//   (into a scratch directory);
-// - the KB the kit writes against the description's figures (lines 3, 4).
+//   (into a scratch directory), with the extractor's own reason;
+// - the KB the kit writes against the description's figures (lines 3, 4);
+// - what the installer does afterwards with what the kit put in place
+//   (verify_walk.h): where the network mark falls in the key table, the
+//   version record read with the version key, the rows of paths.dbf that
+//   year and month directories are named from, files under the installer's
+//   scratch names;
+// - directories made outside the installation directory (a warning).
 //
+// Warnings and notes (where the network mark falls when it is fine) are
+// printed with "warning: " and "note: " in front and change nothing.
 // Exit status 0 when nothing is wrong ("ok"), 1 with problems, 2 for usage.
 #include <stdlib.h>
 
@@ -38,6 +46,8 @@
 #include "kitpack/commands.h"
 #include "kitpack/kit_file_check.h"
 #include "kitpack/verify_archive.h"
+#include "kitpack/verify_tables.h"
+#include "kitpack/verify_walk.h"
 #include "run/description.h"
 #include "run/variants.h"
 
@@ -55,13 +65,13 @@ struct Problem {
     int disk;
     std::string file, text;
     unsigned modes;   // the modes it holds for; 0: whatever the mode
-    bool warning;
+    Severity severity;
 };
 
 class Verifier {
 public:
     Verifier(std::vector<std::string> dirs, fs::path scratch)
-        : dirs_(std::move(dirs)), scratch_(std::move(scratch)) {}
+        : dirs_(std::move(dirs)), scratch_(std::move(scratch)), desk_(scratch_) {}
 
     void run();
     int report() const;
@@ -69,6 +79,7 @@ public:
 private:
     std::vector<std::string> dirs_;
     fs::path scratch_;
+    TableDesk desk_;
     int medium_ = 0;  // the diskette in drive A:, from 0
     std::vector<Problem> problems_;
     std::map<std::pair<int, std::string>, ArchiveTrial> trials_;
@@ -79,11 +90,11 @@ private:
     long size_on_disk(int disk, const std::string& name);
     bool read_scrambled(int disk, const std::string& name, std::string& text);
     void add(int disk, const std::string& file, const std::string& text, unsigned modes = 0,
-             bool warning = false);
+             Severity severity = Severity::problem);
     std::vector<std::string> descriptions_to_check();
     void check_description(const std::string& name);
     void check_directories(const std::string& file, const InstallDescription& d);
-    std::uint64_t play_entries(const InstallDescription& d, unsigned mode);
+    std::uint64_t play_entries(const InstallDescription& d, const std::string& file, unsigned mode);
     const ArchiveTrial& trial(int disk, const std::string& name);
 };
 
@@ -121,13 +132,13 @@ bool Verifier::read_scrambled(int disk, const std::string& name, std::string& te
 }
 
 void Verifier::add(int disk, const std::string& file, const std::string& text, unsigned modes,
-                   bool warning) {
+                   Severity severity) {
     for (Problem& p : problems_)
-        if (p.disk == disk && p.file == file && p.text == text && p.warning == warning) {
+        if (p.disk == disk && p.file == file && p.text == text && p.severity == severity) {
             p.modes |= modes;
             return;
         }
-    problems_.push_back({disk, file, text, modes, warning});
+    problems_.push_back({disk, file, text, modes, severity});
 }
 
 const ArchiveTrial& Verifier::trial(int disk, const std::string& name) {
@@ -169,7 +180,7 @@ std::vector<std::string> Verifier::descriptions_to_check() {
         add(1, "scen.set", bad.empty() ? "not a variant file (signature)" : bad);
         return {};
     }
-    for (const std::string& w : display_warnings(text)) add(1, "scen.set", w, 0, true);
+    for (const std::string& w : display_warnings(text)) add(1, "scen.set", w, 0, Severity::warning);
     VariantList list{};
     static_cast<void>(parse_variants(text.data(), text.size(), list));
     std::vector<std::string> chosen;
@@ -184,13 +195,12 @@ std::vector<std::string> Verifier::descriptions_to_check() {
     return chosen;
 }
 
-// Directory entries: the parent chain, the length of the path made, the
-// digits of year and month directories.
-void Verifier::check_directories(const std::string& file, const InstallDescription& d) {
+// The entries' names as entry processing uses them: the target dialog ends
+// entry 0 with a backslash, and so every entry that named the same
+// directory.
+std::vector<std::string> names_as_run(const InstallDescription& d) {
     int entries = 0;
     while (entries < max_entries && d.entry_names[entries][0]) ++entries;
-    // The target dialog ends entry 0 with a backslash, and so every entry
-    // that named the same directory.
     std::vector<std::string> names;
     for (int i = 0; i < entries; ++i) {
         std::string name = d.entry_names[i];
@@ -198,35 +208,68 @@ void Verifier::check_directories(const std::string& file, const InstallDescripti
             name += '\\';
         names.push_back(name);
     }
+    return names;
+}
+
+// The path entry processing makes for directory entry i: its name with the
+// names of its parents in front. false when a parent is missing or the
+// parents name each other in a circle.
+bool directory_path(const InstallDescription& d, const std::vector<std::string>& names, int i, std::string& path,
+                    int& missing_parent) {
+    const int entries = static_cast<int>(names.size());
+    path = names[static_cast<std::size_t>(i)];
+    int steps = 0;
+    for (int parent_id = decode_entry_flags(d.entry_flags[i]).parent_id; parent_id != 0; ++steps) {
+        if (steps > entries) {
+            missing_parent = 0;
+            return false;
+        }
+        int parent = -1;
+        for (int j = 0; j < entries && parent < 0; ++j)
+            if (!(d.entry_flags[j] & file_entry_bit) && decode_entry_flags(d.entry_flags[j]).own_id == parent_id)
+                parent = j;
+        if (parent < 0) {
+            missing_parent = parent_id;
+            return false;
+        }
+        path = names[static_cast<std::size_t>(parent)] + path;
+        parent_id = decode_entry_flags(d.entry_flags[parent]).parent_id;
+    }
+    return true;
+}
+
+// Directory entries: the parent chain, the length of the path made, the
+// digits of year and month directories, and where the path lies.
+void Verifier::check_directories(const std::string& file, const InstallDescription& d) {
+    const std::vector<std::string> names = names_as_run(d);
+    const int entries = static_cast<int>(names.size());
+    const std::string target = walk_path(names.empty() ? "" : names[0]);
     for (int i = 0; i < entries; ++i) {
         if (d.entry_flags[i] & file_entry_bit) continue;
         EntryFlags flags = decode_entry_flags(d.entry_flags[i]);
-        std::string entry = "entry " + std::to_string(i) + " " + d.entry_names[i];
+        std::string entry = "entry " + std::to_string(i) + " " + cp866::to_utf8(d.entry_names[i]);
         if (flags.kind == kind_year_directory && names[i].size() < 4)
             add(1, file, entry + ": a year directory's name is shorter than the year's four digits");
         if (flags.kind == kind_month_directory && names[i].size() < 2)
             add(1, file, entry + ": a month directory's name is shorter than the month's two digits");
-        std::string path = names[i];
-        int steps = 0;
-        for (int parent_id = flags.parent_id; parent_id != 0 && steps <= entries; ++steps) {
-            int parent = -1;
-            for (int j = 0; j < entries && parent < 0; ++j)
-                if (!(d.entry_flags[j] & file_entry_bit) && decode_entry_flags(d.entry_flags[j]).own_id == parent_id)
-                    parent = j;
-            if (parent < 0) {
-                add(1, file, entry + ": no directory entry has the identifier " + std::to_string(parent_id) +
+        std::string path;
+        int missing = 0;
+        if (!directory_path(d, names, i, path, missing)) {
+            if (missing)
+                add(1, file, entry + ": no directory entry has the identifier " + std::to_string(missing) +
                                  " it names as parent; the installer stops with message 263");
-                path.clear();
-                break;
-            }
-            path = names[parent] + path;
-            parent_id = decode_entry_flags(d.entry_flags[parent]).parent_id;
+            else
+                add(1, file, entry + ": its parents name each other in a circle; the installer stops with message 263");
+            continue;
         }
-        if (steps > entries)
-            add(1, file, entry + ": its parents name each other in a circle; the installer stops with message 263");
-        else if (path.size() > walk_path_limit)
+        if (path.size() > walk_path_limit)
             add(1, file, entry + ": its path " + cp866::to_utf8(path) +
                              " is longer than 63 characters; the installer cannot make it");
+        const std::string made = walk_path(path);
+        if (made != target && made.rfind(target + "\\", 0) != 0)
+            add(1, file, entry + ": made as " + cp866::to_utf8(made.empty() ? "\\" : made) +
+                             " on the target drive, outside the installation directory " + cp866::to_utf8(target) +
+                             " that the operator chooses", 0, Severity::warning);
     }
 }
 
@@ -242,17 +285,35 @@ char archive_answer(int rule, bool update) {
 }
 
 // Entry processing played through for one mode: which diskette each file
-// is looked for on, and what is written (KB).
-std::uint64_t Verifier::play_entries(const InstallDescription& d, unsigned mode) {
+// is looked for on, what is written (KB), and where everything lands, for
+// the checks of what the installer does with it afterwards.
+std::uint64_t Verifier::play_entries(const InstallDescription& d, const std::string& file, unsigned mode) {
     const bool update = mode == mode_update;
+    const std::vector<std::string> names = names_as_run(d);
+    InstallWalk walk;
+    walk.update = update;
+    walk.target = walk_path(names.empty() ? "" : names[0]);
+    std::string current;   // the directory of the last directory entry
     int disk = 1;
     std::uint64_t kb = 0;
-    for (int i = 0; i < max_entries && d.entry_names[i][0]; ++i) {
-        if (!(d.entry_flags[i] & file_entry_bit)) continue;
+    for (int i = 0; i < static_cast<int>(names.size()); ++i) {
         const std::string name = d.entry_names[i];
+        if (!(d.entry_flags[i] & file_entry_bit)) {
+            WalkStep step{WalkStep::directory};
+            step.entry = i;
+            const int kind = decode_entry_flags(d.entry_flags[i]).kind;
+            step.dir_kind = kind == kind_year_directory || kind == kind_month_directory ? kind : 0;
+            step.read_from = walk_path(current);
+            int missing = 0;
+            if (!directory_path(d, names, i, current, missing)) current = names[static_cast<std::size_t>(i)];
+            step.dir = walk_path(current);
+            walk.steps.push_back(step);
+            continue;
+        }
         const int rule = decode_entry_flags(d.entry_flags[i]).kind & 3;
         const bool archive = holds_archive_name(name.c_str());
-        const bool used = !archive || archive_answer(rule, update) != 0;
+        const char answer = archive ? archive_answer(rule, update) : 'N';
+        const bool used = !archive || answer != 0;
         const bool looked_for = !(rule == 3 || (rule == 1 && update));
         if (looked_for && !on_disk(disk, name)) {
             if (disk == disks()) {
@@ -272,14 +333,52 @@ std::uint64_t Verifier::play_entries(const InstallDescription& d, unsigned mode)
             continue;
         }
         if (!used) continue;
+        WalkStep step{WalkStep::landed};
+        step.entry = i;
+        step.disk = disk;
+        step.source = name;
+        step.answer = answer;
         if (archive) {
-            kb += trial(disk, name).kilobytes;
-        } else if (!update) {
-            // An update copies a plain file only when it is missing, so only
-            // a new installation counts it.
-            long size = size_on_disk(disk, name);
-            if (size > 0) kb += (static_cast<std::uint64_t>(size) + 1023) / 1024;
+            const ArchiveTrial& t = trial(disk, name);
+            kb += t.kilobytes;
+            WalkStep run = step;
+            run.kind = WalkStep::archive_run;
+            run.dir = walk_path(current);
+            run.name = walk_path(name).substr(1);
+            walk.steps.push_back(run);
+            for (const ArchiveMember& m : t.members) {
+                const std::size_t slash = m.path.rfind('\\');
+                step.dir = walk_join(current, slash == std::string::npos ? "" : m.path.substr(0, slash));
+                step.name = slash == std::string::npos ? m.path : m.path.substr(slash + 1);
+                step.member = &m;
+                walk.steps.push_back(step);
+            }
+        } else {
+            // Plain files go into the installation directory. An update
+            // copies one only when it is missing, so only a new
+            // installation counts it.
+            if (!update) {
+                long size = size_on_disk(disk, name);
+                if (size > 0) kb += (static_cast<std::uint64_t>(size) + 1023) / 1024;
+            }
+            step.dir = walk.target;
+            step.name = walk_path(name).substr(1);
+            walk.steps.push_back(step);
         }
+    }
+
+    std::vector<WalkFinding> findings;
+    check_walk(walk, d, file, desk_, findings);
+    for (const WalkFinding& f : findings) add(f.disk, f.file, f.text, mode, f.severity);
+    if (!update && dos_stricmp(d.key_table, "dok") != 0) {
+        const std::string key = walk_path(d.key_table).substr(1);
+        bool installed = false;
+        for (const WalkStep& s : walk.steps)
+            installed = installed || (s.kind == WalkStep::landed && s.member && s.dir == walk.target && s.name == key);
+        if (!installed)
+            add(1, file, std::string("no archive puts the key table ") + d.key_table +
+                             " into the installation directory; the installer cannot write its network mark",
+                mode, Severity::warning);
     }
     return kb;
 }
@@ -296,7 +395,7 @@ void Verifier::check_description(const std::string& name) {
         add(1, name, bad + "; the installer stops with message 263");
         return;
     }
-    for (const std::string& w : display_warnings(text)) add(1, name, w, 0, true);
+    for (const std::string& w : display_warnings(text)) add(1, name, w, 0, Severity::warning);
     static InstallDescription d;
     d = InstallDescription{};
     static_cast<void>(parse_description(text.data(), text.size(), d));
@@ -310,7 +409,7 @@ void Verifier::check_description(const std::string& name) {
         if ((d.entry_flags[i] & file_entry_bit) && !holds_archive_name(entry) &&
             (std::strstr(entry, "LET") || std::strstr(entry, "DAT")))
             add(1, name, std::string("entry ") + entry + ": only \"let\" or \"dat\" in lower case makes an "
-                         "archive; this one is copied as a plain file", 0, true);
+                         "archive; this one is copied as a plain file", 0, Severity::warning);
     }
     check_directories(name, d);
 
@@ -320,13 +419,13 @@ void Verifier::check_description(const std::string& name) {
         add(1, name, "the kit flags allow neither a new installation (0x0002 is set) nor an update "
                      "(0x0004 is not)");
     if (can_new) {
-        std::uint64_t kb = play_entries(d, mode_new);
+        std::uint64_t kb = play_entries(d, name, mode_new);
         if (kb > static_cast<std::uint64_t>(d.new_install_kb > 0 ? d.new_install_kb : 0))
             add(1, name, "a new installation writes " + std::to_string(kb) + " KB, more than the " +
                              std::to_string(d.new_install_kb) + " KB of line 3");
     }
     if (can_update) {
-        std::uint64_t kb = play_entries(d, mode_update);
+        std::uint64_t kb = play_entries(d, name, mode_update);
         if (kb > static_cast<std::uint64_t>(d.update_kb > 0 ? d.update_kb : 0))
             add(1, name, "an update unpacks " + std::to_string(kb) + " KB, more than the " +
                              std::to_string(d.update_kb) + " KB of line 4");
@@ -344,10 +443,11 @@ int Verifier::report() const {
         if (p.modes == mode_new) modes = " (new installation)";
         if (p.modes == mode_update) modes = " (update)";
         if (p.modes == (mode_new | mode_update)) modes = " (new installation and update)";
-        std::printf("%sdisk %d (%s): %s: %s%s\n", p.warning ? "warning: " : "", p.disk,
+        const char* kind = p.severity == Severity::warning ? "warning: " : p.severity == Severity::note ? "note: " : "";
+        std::printf("%sdisk %d (%s): %s: %s%s\n", kind, p.disk,
                     dirs_[static_cast<std::size_t>(p.disk - 1)].c_str(), cp866::to_utf8(p.file).c_str(),
                     p.text.c_str(), modes.c_str());
-        if (!p.warning) ++errors;
+        if (p.severity == Severity::problem) ++errors;
     }
     if (errors == 0) std::printf("ok\n");
     return errors == 0 ? 0 : 1;
