@@ -1,4 +1,4 @@
-// The demo kit as `./x demo` makes it (demo/make-kit, kitpack alone),
+// The demo kit as `./x demo` makes it (kitpack build demo/kit.toml),
 // installed twice on the same drive C: the first run installs anew, the
 // second is the update road with the save dialog.
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ protected:
 
     static fs::path c() { return *root / "c"; }
     static std::vector<std::string> options() {
-        return {"--drive", "A:=" + (*root / "disk1").string(), "--drive", "A:=" + (*root / "disk2").string(),
+        return {"--drive", "A:=" + (*root / "kit" / "disk1").string(), "--drive", "A:=" + (*root / "kit" / "disk2").string(),
                 "--drive", "C:=" + c().string(),               "--drive", "D:=" + (*root / "d").string()};
     }
 
@@ -33,8 +33,8 @@ protected:
         root = new TempDir;
         fs::create_directories(c());
         fs::create_directories(*root / "d");
-        std::string command = std::string(KIT_SOURCE_DIR) + "/demo/make-kit " + KIT_KITPACK_BINARY + " " +
-                              root->path.string() + " >/dev/null";
+        std::string command = std::string(KIT_KITPACK_BINARY) + " build " + KIT_SOURCE_DIR + "/demo/kit.toml " +
+                              (*root / "kit").string() + " --images >/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
         // The full installation variant, C:\KOVRA\, single-user; diskette 2
         // when asked for; the closing windows.

@@ -73,7 +73,7 @@ using namespace kit_test;
 // program with a cleared screen before anything is written.
 TEST(Startup, LeavingTheVariantChoiceEndsWithAClearedScreen) {
     TempDir kit, drive_c, work;
-    std::string command = std::string(KIT_SOURCE_DIR) + "/demo/make-kit " + KIT_KITPACK_BINARY + " " +
+    std::string command = std::string(KIT_KITPACK_BINARY) + " build " + KIT_SOURCE_DIR + "/demo/kit.toml " +
                           kit.path.string() + " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     RunResult r = run_start({"--drive", "A:=" + (kit / "disk1").string(), "--drive",

@@ -46,8 +46,8 @@ protected:
 
     // The demo kit's disk 1 at `disk1_dir` inside drive A.
     void configure(const std::string& disk1_dir) {
-        std::string command = std::string(KIT_SOURCE_DIR) + "/demo/make-kit " + KIT_KITPACK_BINARY +
-                              " " + (kit.path / "made").string() + " >/dev/null";
+        std::string command = std::string(KIT_KITPACK_BINARY) + " build " + KIT_SOURCE_DIR + "/demo/kit.toml " +
+                              (kit.path / "made").string() + " >/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
         fs::create_directories(kit.path / "a");
         if (disk1_dir.empty()) {

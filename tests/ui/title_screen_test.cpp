@@ -182,8 +182,8 @@ int dumped_attr(const std::string& attrs, int row, int col) {
 // is dumped after the idle hook has drawn the clock and recoloured the logo.
 TEST(TitleScreen, TheProgramDumpsTheFrameWithTheClockRunning) {
     kit_test::TempDir work;
-    std::string make = std::string("bash ") + KIT_SOURCE_DIR + "/demo/make-kit " + KIT_KITPACK_BINARY +
-                       " " + work.path.string() + " >/dev/null 2>&1";
+    std::string make = std::string(KIT_KITPACK_BINARY) + " build " + KIT_SOURCE_DIR + "/demo/kit.toml " +
+                       work.path.string() + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(make.c_str()), 0);
     kit_test::RunResult r = kit_test::run_start(
         {"--drive", "A:=" + (work / "disk1").string(), "--drive", "C:=" + work.path.string()}, "F10",

@@ -11,3 +11,4 @@ int kitpack_image(int argc, char** argv);         // kitpack image DIR OUT.img [
 int kitpack_plan(int argc, char** argv);          // kitpack plan KIT-DESCRIPTION TARGET-DIR
 int kitpack_screens(int argc, char** argv);       // kitpack screens DUMP-DIR OUT.html
 int kitpack_log(int argc, char** argv);           // kitpack log FILE
+int kitpack_build(int argc, char** argv);         // kitpack build MANIFEST OUTDIR [--images]

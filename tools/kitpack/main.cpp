@@ -11,6 +11,7 @@ static const char* const usage_text =
     "       kitpack verify DISK... (directories or images)\n"
     "       kitpack image DIR OUT.img [--size 1440|720|1200|360]\n"
     "       kitpack plan [--network server|workstation] KIT-DESCRIPTION TARGET-DIR\n"
+    "       kitpack build MANIFEST OUTDIR [--images]\n"
     "       kitpack screens DUMP-DIR OUT.html | log FILE\n";
 
 // A usage mistake: the usage on standard error, status 2.
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     if (!std::strcmp(cmd, "plan")) return kitpack_plan(argc - 1, argv + 1);
     if (!std::strcmp(cmd, "screens")) return kitpack_screens(argc - 1, argv + 1);
     if (!std::strcmp(cmd, "log")) return kitpack_log(argc - 1, argv + 1);
+    if (!std::strcmp(cmd, "build")) return kitpack_build(argc - 1, argv + 1);
     if (!std::strcmp(cmd, "pack") || !std::strcmp(cmd, "unpack") || !std::strcmp(cmd, "check"))
         return kitpack_description(argc - 1, argv + 1);
     return usage();
