@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/cp866.h"
@@ -248,6 +250,15 @@ bool Builder::make_entry_files() {
     fs::create_directories(work_ / "archives");
     payload_.assign(m_.entries.size(), EntryPayload{});
     file_of_.assign(m_.entries.size(), -1);
+    // What each archive stores, collected and checked in entry order; the
+    // archives are then written side by side, one a core.
+    struct Job {
+        std::size_t entry;
+        std::vector<ArchiveItem> items;
+        ArchiveOptions options;
+        std::string path, what, error;
+    };
+    std::vector<Job> jobs;
     for (std::size_t i = 0; i < m_.entries.size(); ++i) {
         const ManifestEntry& e = m_.entries[i];
         if (e.type == EntryType::directory) continue;
@@ -278,30 +289,49 @@ bool Builder::make_entry_files() {
                        upper(b.name.empty() ? b.host.filename().string() : b.name);
             });
             if (inputs.empty()) return fail(what + ": nothing to store (" + e.from.string() + " is empty)");
-            std::vector<ArchiveItem> items;
-            std::string why;
-            if (!collect_archive_items(inputs, items, why)) return fail(what + ": " + why);
-            ArchiveOptions options;
-            options.stub = e.program.string();
-            options.fixed_time = fixed_;
-            options.durable = false;   // the whole distribution is synced once
-            f.source = work_ / "archives" / f.name;
-            f.made = true;
             if (!e.program.empty() && !fs::is_regular_file(e.program, ec))
                 return fail(what + ": program " + e.program.string() + " is not a file");
-            if (!write_kit_archive(f.source.string(), items, options, why)) return fail(what + ": " + why);
-            std::time_t newest = 0;
-            for (const ArchiveItem& item : items) {
-                newest = std::max(newest, item.st.st_mtime);
-                if (!item.directory) payload_[i].kb += (static_cast<std::uint64_t>(item.st.st_size) + 1023) / 1024;
-            }
-            if (!e.program.empty()) newest = std::max(newest, date_of(e.program));
-            f.date = dos_time_of(fixed_ ? *fixed_ : newest);
-            f.size = fs::file_size(f.source, ec);
-            if (!set_date(f.source, f.date)) return fail(f.source.string() + ": cannot set its date");
+            Job job{i, {}, {}, (work_ / "archives" / f.name).string(), what, ""};
+            std::string why;
+            if (!collect_archive_items(inputs, job.items, why)) return fail(what + ": " + why);
+            job.options.stub = e.program.string();
+            job.options.fixed_time = fixed_;
+            job.options.durable = false;   // the whole distribution is synced once
+            f.source = job.path;
+            f.made = true;
+            jobs.push_back(std::move(job));
         }
         file_of_[i] = static_cast<int>(entry_files_.size());
         entry_files_.push_back(f);
+    }
+
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+        for (std::size_t j; (j = next++) < jobs.size();)
+            if (!write_kit_archive(jobs[j].path, jobs[j].items, jobs[j].options, jobs[j].error) &&
+                jobs[j].error.empty())
+                jobs[j].error = "cannot be written";
+    };
+    const std::size_t workers = std::min<std::size_t>(jobs.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> threads;
+    for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(worker);
+    worker();
+    for (std::thread& t : threads) t.join();
+
+    for (Job& job : jobs) {
+        if (!job.error.empty()) return fail(job.what + ": " + job.error);
+        KitFile& f = entry_files_[static_cast<std::size_t>(file_of_[job.entry])];
+        const ManifestEntry& e = m_.entries[job.entry];
+        std::time_t newest = 0;
+        for (const ArchiveItem& item : job.items) {
+            newest = std::max(newest, item.st.st_mtime);
+            if (!item.directory) payload_[job.entry].kb += (static_cast<std::uint64_t>(item.st.st_size) + 1023) / 1024;
+        }
+        if (!e.program.empty()) newest = std::max(newest, date_of(e.program));
+        f.date = dos_time_of(fixed_ ? *fixed_ : newest);
+        std::error_code ec;
+        f.size = fs::file_size(f.source, ec);
+        if (ec || !set_date(f.source, f.date)) return fail(f.source.string() + ": cannot set its date");
     }
     return true;
 }

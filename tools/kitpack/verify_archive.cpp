@@ -53,12 +53,9 @@ std::string reason(const fs::path& output) {
 constexpr std::uint64_t largest_table_kept = 4u << 20;  // beyond it, only the part the checks read
 constexpr std::uint64_t table_head_kept = 64u << 10;
 
-bool is_table(const std::string& name) {
-    return name.size() > 4 && cp866::to_utf8(name.substr(name.size() - 4)) == ".DBF";
-}
-
-// What the archive wrote below dir, in name order.
-std::vector<ArchiveMember> members_below(const fs::path& dir) {
+// What the archive wrote below dir, in name order, with the bytes of the
+// tables asked for.
+std::vector<ArchiveMember> members_below(const fs::path& dir, const std::set<std::string>& tables) {
     std::vector<ArchiveMember> members;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -68,7 +65,8 @@ std::vector<ArchiveMember> members_below(const fs::path& dir) {
         for (char& c : relative) c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         m.path = cp866::from_utf8(relative);
         m.size = it->file_size(ec);
-        if (is_table(m.path)) {
+        const std::size_t slash = m.path.rfind('\\');
+        if (tables.count(slash == std::string::npos ? m.path : m.path.substr(slash + 1))) {
             std::ifstream in(it->path(), std::ios::binary);
             std::uint64_t keep = m.size > largest_table_kept ? table_head_kept : m.size;
             m.bytes.resize(keep);
@@ -84,7 +82,8 @@ std::vector<ArchiveMember> members_below(const fs::path& dir) {
 
 }  // namespace
 
-ArchiveTrial try_archive(const std::string& name, const std::string& program, const fs::path& scratch_root) {
+ArchiveTrial try_archive(const std::string& name, const std::string& program, const fs::path& scratch_root,
+                         const std::set<std::string>& tables) {
     ArchiveTrial trial;
     std::error_code ec;
     fs::remove_all(scratch_root / "TRIAL", ec);
@@ -101,7 +100,7 @@ ArchiveTrial try_archive(const std::string& name, const std::string& program, co
     std::string in_trial = std::string("C:") + trial_directory + "\\" + program;
     unsigned attrib = 0;
     trial.holds_its_program = dos_getfileattr(in_trial.c_str(), &attrib) == 0;
-    if (trial.unpacked) trial.members = members_below(scratch_root / "TRIAL");
+    if (trial.unpacked) trial.members = members_below(scratch_root / "TRIAL", tables);
     if (!trial.unpacked) {
         trial.problem = reason(scratch_root / "TRIAL.OUT");
         if (trial.problem.empty()) trial.problem = "it does not run (exit status " + std::to_string(result) + ")";

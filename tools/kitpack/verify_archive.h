@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@
 struct ArchiveMember {
     std::string path;    // below the directory it unpacks into: DOS names, upper case, "\" between
     std::uint64_t size = 0;
-    std::string bytes;   // the contents of a table (*.DBF), for the checks of the tables the installer reads
+    std::string bytes;   // the contents of a table the installer reads (the names asked for)
 };
 
 struct ArchiveTrial {
@@ -26,6 +27,7 @@ struct ArchiveTrial {
 // command interpreter, in an empty directory of drive C: (the host
 // directory scratch_root), answering N to every question; what it wrote is
 // removed afterwards. program: the name the installer gives the archive to
-// run it (NAME.EXE), which a file of the archive must not have.
+// run it (NAME.EXE), which a file of the archive must not have. The bytes
+// of files whose names (upper case, CP866) are among tables are kept.
 ArchiveTrial try_archive(const std::string& name, const std::string& program,
-                         const std::filesystem::path& scratch_root);
+                         const std::filesystem::path& scratch_root, const std::set<std::string>& tables);

@@ -33,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,6 +84,7 @@ private:
     int medium_ = 0;  // the diskette in drive A:, from 0
     std::vector<Problem> problems_;
     std::map<std::pair<int, std::string>, ArchiveTrial> trials_;
+    std::set<std::string> tables_;   // the tables whose bytes the checks read
 
     int disks() const { return static_cast<int>(dirs_.size()); }
     void use_disk(int disk);
@@ -149,7 +151,7 @@ const ArchiveTrial& Verifier::trial(int disk, const std::string& name) {
     // The installer runs an archive as the name before its first dot (at
     // most 8 characters) with ".exe", and deletes that file afterwards.
     std::string program = name.substr(0, std::min(name.find('.'), std::size_t{8})) + ".exe";
-    ArchiveTrial t = try_archive(name, program, scratch_);
+    ArchiveTrial t = try_archive(name, program, scratch_, tables_);
     if (!t.unpacked) add(disk, name, "the archive does not unpack: " + t.problem);
     if (t.holds_its_program)
         add(disk, name, "the archive holds " + program + ", the name the installer runs it as and deletes afterwards");
@@ -433,7 +435,24 @@ void Verifier::check_description(const std::string& name) {
 }
 
 void Verifier::run() {
-    for (const std::string& name : descriptions_to_check()) check_description(name);
+    const std::vector<std::string> names = descriptions_to_check();
+    // The tables the installer reads or marks: paths.dbf and each
+    // description's key table (both form tables for a kit of forms).
+    tables_ = {"PATHS.DBF"};
+    for (const std::string& name : names) {
+        std::string text;
+        static InstallDescription d;
+        d = InstallDescription{};
+        if (!read_scrambled(1, name, text) || parse_description(text.data(), text.size(), d) != 0) continue;
+        if (dos_stricmp(d.key_table, "dok") == 0) {
+            tables_.insert({"STAND55D.DBF", "STAND55O.DBF"});
+            continue;
+        }
+        std::string key = d.key_table;
+        for (char& c : key) c = dos_toupper(c);
+        tables_.insert(key);
+    }
+    for (const std::string& name : names) check_description(name);
 }
 
 int Verifier::report() const {
@@ -461,8 +480,9 @@ int kitpack_verify(int argc, char** argv) {
         return 2;
     }
     std::vector<std::string> dirs(argv + 1, argv + argc);
-    char scratch_template[] = "/tmp/kitpack-verify-XXXXXX";
-    if (!mkdtemp(scratch_template)) {
+    std::error_code ec;
+    std::string scratch_template = (fs::temp_directory_path(ec) / "kitpack-verify-XXXXXX").string();
+    if (ec || !mkdtemp(scratch_template.data())) {
         std::fprintf(stderr, "kitpack verify: cannot make a scratch directory\n");
         return 1;
     }
@@ -480,7 +500,6 @@ int kitpack_verify(int argc, char** argv) {
         verifier.run();
         status = verifier.report();
     }
-    std::error_code ec;
     fs::remove_all(scratch, ec);
     return status;
 }
