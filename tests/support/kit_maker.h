@@ -85,9 +85,9 @@ public:
     }
 
     // A version table of the package: the version text in field 4 of the
-    // record with the key. With four fields the header ends at byte 161, so
-    // the network mark that completion writes at bytes 169 to 171 falls in
-    // NETMARK of record 1, kept blank for it.
+    // record with the key. With four fields the header is 162 bytes long,
+    // so the network mark that completion writes at bytes 169 to 171 falls
+    // in NETMARK of record 1, kept blank for it.
     std::string version_table(const std::string& key, const std::string& version) {
         return table({{"KEY", 3}, {"NETMARK", 7}, {"NAME", 30}, {"VERSION", 10}},
                      {{key, "", "Бухгалтерия КОВРА", version}});
