@@ -72,6 +72,7 @@ TEST(KitpackVerify, EveryProblemIsNamedWithItsDisketteAndFile) {
         const char* name;
         std::function<void(Distribution&)> spoil;  // after make()
         std::string expected;                      // a line of the report, from its start
+        int status = 1;
     };
     const Case cases[] = {
         {"a disk-1 file missing", [](Distribution& k) { fs::remove(k.disk(1) / "KOVRA.LET"); },
@@ -115,6 +116,63 @@ TEST(KitpackVerify, EveryProblemIsNamedWithItsDisketteAndFile) {
         {"too few KB for a new installation",
          respelled("\n900\n", "\n1\n"),
          "disk 1 (DISK1): KIT.###: a new installation writes "},
+        {"an archive the extractor refuses, with its reason",
+         [](Distribution& k) { write_file(k.disk(1) / "FORMS.DAT", make_zip({{"A LONG NAME.DBF", "x"}})); },
+         "disk 1 (DISK1): forms.dat: the archive does not unpack: Entry refused - A LONG NAME.DBF is not a DOS 8.3 "
+         "name\n"},
+        {"a key table whose network mark falls in its header",
+         [](Distribution& k) {
+             k.maker.archive(k.disk(1) / "KOVRA.LET",
+                             {{"STAND55B.DBF", k.maker.table({{"KEY", 3}, {"NAME", 30}, {"DATE", 8}, {"VERSION", 10},
+                                                              {"NET_MARKS", 3}},
+                                                             {{"1", "Бухгалтерия КОВРА", "19990301", "9.5", ""}})},
+                              {"PATHS.DBF", k.maker.paths_table(1999, 3)}});
+         },
+         "disk 1 (DISK1): kovra.let: STAND55B.DBF: the network mark (bytes 169-171) falls in the table's header, "
+         "in field descriptor 5 (NET_MARKS): writing it changes the table's structure"},
+        {"a key table whose network mark falls in a field holding data",
+         [](Distribution& k) {
+             k.maker.archive(k.disk(1) / "KOVRA.LET",
+                             {{"STAND55B.DBF", k.maker.table({{"KEY", 3}, {"NAME", 30}, {"DATE", 8}, {"VERSION", 10}},
+                                                             {{"1", "Бухгалтерия КОВРА", "19990301", "9.5"}})},
+                              {"PATHS.DBF", k.maker.paths_table(1999, 3)}});
+         },
+         "disk 1 (DISK1): kovra.let: STAND55B.DBF: the network mark (bytes 169-171) falls in field NAME of record 1, "
+         "which holds \"Бухгалтерия КОВРА\": writing it changes the data (new installation and update)"},
+        {"a version key that finds no record", respelled("version\n1\n", "version\n2\n"),
+         "disk 1 (DISK1): kovra.let: STAND55B.DBF: no record with the version key \"2  \" in field 1 can be read"},
+        {"a year directory with no paths.dbf before it",
+         [](Distribution& k) {
+             k.maker.archive(k.disk(1) / "KOVRA.LET", {{"STAND55B.DBF", k.maker.version_table("1", "9.5")}});
+         },
+         "disk 1 (DISK1): KIT.###: entry 3 \\G1999: a year directory is named from the row \"ТЕКУЩИЙ ГОД\" of "
+         "paths.dbf in \\KOVRA, and no archive has put paths.dbf there by then; the installer stops with message 1 "
+         "(new installation)"},
+        {"a paths.dbf without the row of the year",
+         [](Distribution& k) {
+             k.maker.archive(k.disk(1) / "KOVRA.LET",
+                             {{"STAND55B.DBF", k.maker.version_table("1", "9.5")},
+                              {"PATHS.DBF", k.maker.table({{"NAME", 20}, {"VALUE", 40}},
+                                                          {{"ТЕКУЩИЙ МЕСЯЦ РАБОТЫ", "3"}})}});
+         },
+         "disk 1 (DISK1): kovra.let: PATHS.DBF has no row \"ТЕКУЩИЙ ГОД\" with a number in field 2, which entry 3 "
+         "\\G1999 is named from; the installer stops with message 1"},
+        {"a file under the answer file's name",
+         [](Distribution& k) { k.maker.archive(k.disk(1) / "FORMS.DAT", {{"ECHO.ECH", "y"}}); },
+         "disk 1 (DISK1): forms.dat: ECHO.ECH lands in \\KOVRA; the installer uses the name for the answers"},
+        {"a file under the program name of an archive that runs later there",
+         [](Distribution& k) {
+             k.maker.archive(k.disk(1) / "KOVRA.LET", {{"STAND55B.DBF", k.maker.version_table("1", "9.5")},
+                                                       {"PATHS.DBF", k.maker.paths_table(1999, 3)},
+                                                       {"FORMS.EXE", "a program of the package"}});
+         },
+         "disk 1 (DISK1): kovra.let: FORMS.EXE lands in \\KOVRA, where forms.dat later runs under that name; the "
+         "installer deletes it afterwards"},
+        {"a directory outside the installation directory (a warning)",
+         respelled("\n12354\n", "\n12290\n"),  // kind 3, no parent
+         "warning: disk 1 (DISK1): KIT.###: entry 3 \\G1999: made as \\G1999 on the target drive, outside the "
+         "installation directory \\KOVRA",
+         0},
         {"a variant that names no description",
          [](Distribution& k) {
              k.maker.description(k.disk(1) / "B.###", k.description);
@@ -128,7 +186,7 @@ TEST(KitpackVerify, EveryProblemIsNamedWithItsDisketteAndFile) {
         kit.make();
         c.spoil(kit);
         RunResult r = kit.verify();
-        EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out;
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
         // The diskettes are named by the directories given.
         std::string report = r.out;
         for (int n = 1; n <= 2; ++n) {

@@ -62,7 +62,8 @@ private:
 
 void Checker::year_or_month(const WalkStep& s) {
     const bool year = s.dir_kind == kind_year;
-    const std::string row = cp866::to_utf8(year ? current_year_key : current_month_key);
+    std::string row = cp866::to_utf8(year ? current_year_key : current_month_key);
+    row.erase(row.find_last_not_of(' ') + 1);   // the key as padded to its field
     auto paths = holds_.find(walk_join(s.read_from, "PATHS.DBF"));
     if (paths == holds_.end() || !paths->second->member) {
         // An update reads the paths.dbf of the installation it is laid over.
