@@ -153,6 +153,7 @@ class Builder {
 public:
     Builder(Manifest m, fs::path out, bool images) : m_(std::move(m)), out_(std::move(out)), images_(images) {}
     bool run();
+    const std::string& error() const { return error_; }
 
 private:
     Manifest m_;
@@ -513,10 +514,7 @@ bool Builder::run() {
     }
     std::error_code ec;
     if (!stage_.empty()) fs::remove_all(stage_, ec);
-    if (!ok) {
-        std::fprintf(stderr, "%s: %s\n", command, error_.c_str());
-        return false;
-    }
+    if (!ok) return false;
     for (const std::string& w : warnings_) std::printf("warning: %s\n", w.c_str());
     report();
     return true;
@@ -540,6 +538,7 @@ int kitpack_build(int argc, char** argv) {
         return 1;
     }
     Builder builder(std::move(manifest), positional[1], images);
-    if (!builder.run()) return 1;
-    return 0;
+    if (builder.run()) return 0;
+    std::fprintf(stderr, "%s: %s\n", command, builder.error().c_str());
+    return 1;
 }
