@@ -59,7 +59,8 @@ private:
 
 bool Reader::known_keys(const toml::table& t, std::initializer_list<const char*> keys, const char* where) {
     for (auto&& [key, value] : t) {
-        bool known = std::any_of(keys.begin(), keys.end(), [&](const char* k) { return key.str() == k; });
+        const std::string_view name = key.str();
+        bool known = std::any_of(keys.begin(), keys.end(), [&](const char* k) { return name == k; });
         if (!known)
             return refuse(static_cast<int>(key.source().begin.line),
                           "unknown key \"" + std::string(key.str()) + "\" " + where);
@@ -322,7 +323,8 @@ bool Reader::check_entries(Manifest& m) {
             if (!m.tables.count(upper(table)))
                 return refuse(e.line, "archive " + e.name + " stores table " + table + ", which [tables] lacks");
     }
-    for (const auto& [name, table] : m.tables) {
+    for (const auto& [table_name, table] : m.tables) {
+        const std::string& name = table_name;
         bool used = std::any_of(m.entries.begin(), m.entries.end(), [&](const ManifestEntry& e) {
             return std::any_of(e.tables.begin(), e.tables.end(), [&](const std::string& t) { return upper(t) == name; });
         });
