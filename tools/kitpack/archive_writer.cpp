@@ -174,7 +174,8 @@ private:
     locale_t previous_ = static_cast<locale_t>(0);
 };
 
-bool add_item(archive* a, const ArchiveItem& item, const ArchiveOptions& options, std::string& error) {
+bool add_item(archive* a, const ArchiveItem& item, const ArchiveOptions& options, std::vector<char>& buf,
+              std::string& error) {
     archive_entry* e = archive_entry_new();
     archive_entry_set_pathname_utf8(e, cp866::to_utf8(item.zip_name).c_str());
     archive_entry_set_filetype(e, item.directory ? AE_IFDIR : AE_IFREG);
@@ -187,7 +188,6 @@ bool add_item(archive* a, const ArchiveItem& item, const ArchiveOptions& options
     if (item.directory) return true;
     int in = open(item.host.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return fail(error, item.host.string() + ": " + std::strerror(errno));
-    std::vector<char> buf(copy_block);
     std::uint64_t total = 0;
     for (;;) {
         ssize_t n = read(in, buf.data(), buf.size());
@@ -223,7 +223,8 @@ bool write_archive(int fd, const std::vector<ArchiveItem>& items, const ArchiveO
               archive_write_set_bytes_in_last_block(a, 1) == ARCHIVE_OK &&
               archive_write_open_fd(a, fd) == ARCHIVE_OK;
     if (!ok) error = a ? archive_error_string(a) : "out of memory";
-    for (std::size_t i = 0; ok && i < items.size(); ++i) ok = add_item(a, items[i], options, error);
+    std::vector<char> buf(copy_block);   // one for every file: they are many
+    for (std::size_t i = 0; ok && i < items.size(); ++i) ok = add_item(a, items[i], options, buf, error);
     if (ok && archive_write_close(a) != ARCHIVE_OK) {
         error = archive_error_string(a);
         ok = false;

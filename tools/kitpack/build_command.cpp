@@ -46,6 +46,7 @@
 #include "kitpack/build_layout.h"
 #include "kitpack/commands.h"
 #include "kitpack/manifest.h"
+#include "kitpack/memory_tuning.h"
 #include "kitpack/source_date.h"
 #include "kitpack/table_text.h"
 
@@ -523,6 +524,7 @@ bool Builder::run() {
 }  // namespace
 
 int kitpack_build(int argc, char** argv) {
+    keep_freed_memory_for_reuse();
     std::vector<std::string> positional;
     bool images = false;
     for (int i = 1; i < argc; ++i) {

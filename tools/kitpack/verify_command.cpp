@@ -46,6 +46,7 @@
 #include "host/kit_format.h"
 #include "kitpack/commands.h"
 #include "kitpack/kit_file_check.h"
+#include "kitpack/memory_tuning.h"
 #include "kitpack/verify_archive.h"
 #include "kitpack/verify_tables.h"
 #include "kitpack/verify_walk.h"
@@ -475,6 +476,7 @@ int Verifier::report() const {
 }  // namespace
 
 int kitpack_verify(int argc, char** argv) {
+    keep_freed_memory_for_reuse();
     if (argc < 2) {
         std::fprintf(stderr, "usage: kitpack verify DIST-DIR...\n");
         return 2;
