@@ -139,6 +139,15 @@ TEST(KitpackVerify, EveryProblemIsNamedWithItsDisketteAndFile) {
          },
          "disk 1 (DISK1): kovra.let: STAND55B.DBF: the network mark (bytes 169-171) falls in field NAME of record 1, "
          "which holds \"Бухгалтерия КОВРА\": writing it changes the data (new installation and update)"},
+        {"a key table copied as a plain file",
+         [](Distribution& k) {
+             respelled("\nreadme.txt\n", "\nstand55b.dbf\n")(k);
+             k.maker.archive(k.disk(1) / "KOVRA.LET", {{"PATHS.DBF", k.maker.paths_table(1999, 3)}});
+             write_file(k.disk(2) / "STAND55B.DBF",
+                        k.maker.table({{"KEY", 3}, {"NAME", 30}, {"DATE", 8}, {"VERSION", 10}, {"NET_MARKS", 3}},
+                                      {{"1", "Бухгалтерия КОВРА", "19990301", "9.5", ""}}));
+         },
+         "disk 2 (DISK2): stand55b.dbf: STAND55B.DBF: the network mark (bytes 169-171) falls in the table's header"},
         {"a version key that finds no record", respelled("version\n1\n", "version\n2\n"),
          "disk 1 (DISK1): kovra.let: STAND55B.DBF: no record with the version key \"2  \" in field 1 can be read"},
         {"a year directory with no paths.dbf before it",

@@ -354,7 +354,7 @@ bool Builder::lay_out() {
     if (!diskette_geometry(m_.disk_size_kb, g, why)) return fail(why);
     std::error_code ec;
     std::vector<LayoutFile> own = {{"START.EXE", fs::file_size(m_.start, ec), true}};
-    if (ec) return fail(at(0) + ": start: " + m_.start.string() + " is not a file");
+    if (ec) return fail(at(m_.start_line) + ": start: " + m_.start.string() + " is not a file");
     for (const VariantBuild& vb : variants_) own.push_back({upper(vb.variant->file), vb.file.size(), true});
     if (!variant_list_.empty()) own.push_back({"SCEN.SET", variant_list_.size(), true});
     for (const fs::path& p : m_.disk1_files) {

@@ -384,6 +384,7 @@ bool Reader::read(const toml::table& root, Manifest& m) {
     if (!start) return refuse(0, "no start: give start = \"PATH\", the installer program that goes on disk 1 "
                                  "as START.EXE");
     if (!path(*start, "start", m.start)) return false;
+    m.start_line = line_of(*start);
     if (auto n = root.get("disk1-files")) {
         std::vector<std::string> list;
         if (!text_list(*n, "disk1-files", list)) return false;

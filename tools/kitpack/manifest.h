@@ -70,6 +70,7 @@ struct Manifest {
     std::filesystem::path base;       // its directory: what paths are relative to
     unsigned disk_size_kb = 1440;     // 360, 720, 1200, 1440; 0 for one directory of any size
     std::filesystem::path start;      // start.exe
+    int start_line = 0;
     std::vector<std::filesystem::path> disk1_files;   // more files for disk 1
     int disk1_files_line = 0;
     std::vector<ManifestVariant> variants;            // at least one

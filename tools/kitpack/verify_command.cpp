@@ -99,6 +99,8 @@ private:
     void check_directories(const std::string& file, const InstallDescription& d);
     std::uint64_t play_entries(const InstallDescription& d, const std::string& file, unsigned mode);
     const ArchiveTrial& trial(int disk, const std::string& name);
+    const ArchiveMember* copied_table(int disk, const std::string& name, const std::string& stored);
+    std::map<std::pair<int, std::string>, ArchiveMember> copied_;   // tables copied as plain files
 };
 
 void Verifier::use_disk(int disk) {
@@ -157,6 +159,20 @@ const ArchiveTrial& Verifier::trial(int disk, const std::string& name) {
     if (t.holds_its_program)
         add(disk, name, "the archive holds " + program + ", the name the installer runs it as and deletes afterwards");
     return trials_.emplace(key, t).first->second;
+}
+
+// A plain file that is one of the tables the checks read, as it stands on
+// the diskette (nullptr for any other file).
+const ArchiveMember* Verifier::copied_table(int disk, const std::string& name, const std::string& stored) {
+    if (!tables_.count(stored)) return nullptr;
+    auto key = std::make_pair(disk, stored);
+    if (auto found = copied_.find(key); found != copied_.end()) return &found->second;
+    ArchiveMember m;
+    m.path = stored;
+    if (!read_scrambled(disk, name, m.bytes)) return nullptr;
+    scramble_bytes(m.bytes.data(), m.bytes.size());   // read_scrambled unscrambles; a table is read as it is
+    m.size = m.bytes.size();
+    return &copied_.emplace(key, std::move(m)).first->second;
 }
 
 // The descriptions the installer may read: the one "*.###" of disk 1, or
@@ -366,6 +382,7 @@ std::uint64_t Verifier::play_entries(const InstallDescription& d, const std::str
             }
             step.dir = walk.target;
             step.name = walk_path(name).substr(1);
+            step.member = copied_table(disk, name, step.name);
             walk.steps.push_back(step);
         }
     }
@@ -379,7 +396,7 @@ std::uint64_t Verifier::play_entries(const InstallDescription& d, const std::str
         for (const WalkStep& s : walk.steps)
             installed = installed || (s.kind == WalkStep::landed && s.member && s.dir == walk.target && s.name == key);
         if (!installed)
-            add(1, file, std::string("no archive puts the key table ") + d.key_table +
+            add(1, file, std::string("no entry puts the key table ") + d.key_table +
                              " into the installation directory; the installer cannot write its network mark",
                 mode, Severity::warning);
     }

@@ -129,8 +129,11 @@ void Checker::run() {
         case WalkStep::landed: {
             const std::string path = walk_join(s.dir, s.name);
             auto [at, fresh] = holds_.emplace(path, &s);
-            if (!fresh && s.answer == 'Y') at->second = &s;
-            if (s.dir == walk_.target)
+            // A file kept (answer N, or a plain copy, over one already
+            // there) never reaches the target.
+            const bool written = fresh || s.answer == 'Y';
+            if (written) at->second = &s;
+            if (written && s.dir == walk_.target)
                 for (const std::string& t : tables)
                     if (s.name == t) key_table(s);
             if (s.name == answer_file)
