@@ -488,6 +488,12 @@ bool Builder::run() {
     build_date_ = date_for(m_.path);
     if (images_ && m_.disk_size_kb == 0)
         return fail(at(0) + ": --images makes diskette images, and disk-size = \"any\" makes one directory");
+    // OUTDIR is replaced as a whole: it must name a directory of its own.
+    fs::path normal = out_.lexically_normal();
+    if (!normal.has_filename()) normal = normal.parent_path();
+    if (normal.empty() || normal == normal.root_path() || normal.filename() == "." || normal.filename() == "..")
+        return fail(out_.string() + ": give the distribution a directory of its own, such as kit-out");
+    out_ = normal;
     if (!check_out_dir()) return false;
 
     // The distribution is made beside OUTDIR, on the same file system, so
