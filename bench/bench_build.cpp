@@ -5,6 +5,8 @@
 // default and the archives'). The build includes everything it does: the
 // archives, the description, the layout, kitpack verify over the result
 // (which unpacks every archive once) and putting the distribution in place.
+// A second line times the archives alone (kitpack archive), against the
+// same peer.
 #include <unistd.h>
 
 #include <cstdio>
@@ -89,6 +91,18 @@ bool build() {
                                (kit().root / "out").string()});
 }
 
+// The archives alone, as kitpack archive writes them one after the other:
+// what the build spends beyond them is its checks.
+bool archives_only() {
+    for (const char* folder : folders) {
+        std::vector<std::string> argv = {KIT_KITPACK_BINARY, "archive",
+                                         (kit().root / "out" / (std::string(folder) + ".let")).string()};
+        for (const auto& e : fs::directory_iterator(kit().root / "src" / folder)) argv.push_back(e.path().string());
+        if (!bench::run_quietly(argv)) return false;
+    }
+    return true;
+}
+
 // zip -r from inside the source folder, as a kit maker would zip it.
 bool zip_folders() {
     std::vector<std::string> argv = {"sh", "-c", "cd '" + (kit().root / "src").string() + "' && zip -q -r -6 '" +
@@ -101,6 +115,12 @@ bool zip_folders() {
 int main(int argc, char** argv) {
     bench::compare({"kitpack build, 20 MB in 2,000 files",
                     {"kitpack build", [] { return fresh(kit().root / "out"); }, build},
+                    {"zip -r -6 of the same files", [] { return fresh(kit().root / "peer.zip"); }, zip_folders},
+                    7,
+                    {}});
+    bench::compare({"kitpack archive of the four folders, no checks",
+                    {"kitpack archive", [] { return fresh(kit().root / "out") && fs::create_directories(kit().root / "out"); },
+                     archives_only},
                     {"zip -r -6 of the same files", [] { return fresh(kit().root / "peer.zip"); }, zip_folders},
                     7,
                     {}});
