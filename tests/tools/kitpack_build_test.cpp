@@ -234,6 +234,15 @@ TEST(KitpackBuild, TheOutputIsTheOldKitOrTheNewOneNeverAPart) {
     // Nothing of the work is left beside it.
     for (const auto& e : fs::directory_iterator(f.root.path))
         EXPECT_EQ(e.path().filename().string().find("out.kitpack-"), std::string::npos) << e.path();
+
+    // The directories above a new OUTDIR are made; "." is not a directory
+    // of its own.
+    r = run_program(KIT_KITPACK_BINARY, {"build", "kit.toml", "kits/ledger/1.0"}, f.root.path, f.root / "run");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(f.root / "kits" / "ledger" / "1.0" / "disk1" / "KIT.###"));
+    r = run_program(KIT_KITPACK_BINARY, {"build", "../kit.toml", "."}, f.root / "kits", f.root / "run");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("give the distribution a directory of its own"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -499,8 +499,12 @@ bool Builder::run() {
     // The distribution is made beside OUTDIR, on the same file system, so
     // that it can take OUTDIR's place in one rename.
     fs::path parent = fs::absolute(out_).parent_path();
+    std::error_code ec;
+    fs::create_directories(parent, ec);
     std::string stage_name = (parent / (out_.filename().string() + ".kitpack-XXXXXX")).string();
-    if (!mkdtemp(stage_name.data())) return fail(parent.string() + ": no directory can be made there");
+    if (ec || !mkdtemp(stage_name.data()))
+        return fail(parent.string() + ": no directory can be made there: " +
+                    (ec ? ec.message() : std::string(std::strerror(errno))));
     stage_ = stage_name;
     work_ = stage_ / ".work";
     // mkdtemp makes it private; the distribution is as open as any new
@@ -519,7 +523,6 @@ bool Builder::run() {
         }
         ok = verify(dirs, false) && (!images_ || verify(imgs, true)) && put_in_place();
     }
-    std::error_code ec;
     if (!stage_.empty()) fs::remove_all(stage_, ec);
     if (!ok) return false;
     for (const std::string& w : warnings_) std::printf("warning: %s\n", w.c_str());
