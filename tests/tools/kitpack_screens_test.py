@@ -95,7 +95,7 @@ def blank_cell(screen, rows, columns, attr):
 def main():
     work = tempfile.mkdtemp(prefix="kit-screens-")
     try:
-        subprocess.run([os.path.join(SOURCE, "demo", "make-kit"), KITPACK, os.path.join(work, "demo")],
+        subprocess.run([KITPACK, "build", os.path.join(SOURCE, "demo", "kit.toml"), os.path.join(work, "demo")],
                        check=True, stdout=subprocess.DEVNULL, timeout=120)
         os.makedirs(os.path.join(work, "c"))
         dumps = os.path.join(work, "dumps")
